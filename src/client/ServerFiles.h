@@ -1,30 +1,17 @@
 #pragma once
 
+#include "client/SavedDownload.h"
 #include "net/Http.h"
 #include "net/WaitBudget.h"
 
 #include <QString>
 
-#include <cstddef>
 #include <optional>
 #include <string>
 
 class Waits;
 struct Session;
 struct Settings;
-
-// A file of the file service fetched or saved whole, each fetch a wait of the program's.
-struct SavedDownload
-{
-    enum class Outcome {
-        Saved,
-        FetchFailed, // the server or the network
-        GaveUp,      // too slow: a bound of the download ended it
-        WriteFailed, // the disk (the cause is logged)
-    };
-    Outcome outcome = Outcome::FetchFailed;
-    std::size_t size = 0;
-};
 
 // The windows' access to the file service of the session's server. While a start-up bound
 // runs, the page fetches share it; downloads keep their own bounds.
