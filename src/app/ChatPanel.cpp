@@ -6,7 +6,6 @@
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/Waits.h"
-#include "db/Accounts.h"
 #include "net/KeepOnlineDuringWaits.h"
 #include "net/PresenceChannel.h"
 #include "platform/Platform.h"
@@ -184,12 +183,12 @@ void ChatPanel::ShowProfileOf(const QString& listedName)
     const std::string name = QToGbk(listedName);
     // A listed name without an account row (removed since it logged in) has no profile to
     // show: it is told like a failed statement rather than as a profile of empty values.
-    const std::optional<Profile> profile = ReadProfile(m_db, name);
+    const std::optional<std::string> profile = ReadProfileText(m_db, name);
     if (!profile) {
         m_platform.prompts.Plain(&m_window, "获取用户信息失败，请重新获取。");
         return;
     }
-    m_platform.prompts.Inform(&m_window, "用户信息", GbkToQ(ProfileText(name, *profile)));
+    m_platform.prompts.Inform(&m_window, "用户信息", GbkToQ(*profile));
 }
 
 void ChatPanel::SpeedButton12Click()

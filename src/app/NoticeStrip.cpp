@@ -1,13 +1,12 @@
 #include "app/NoticeStrip.h"
 
 #include "client/ServerFiles.h"
+#include "client/ServiceNotice.h"
 #include "core/GbkText.h"
 #include "core/Settings.h"
 #include "core/Substring.h"
 #include "core/UpdateArchive.h"
 #include "core/Waits.h"
-#include "db/DbSession.h"
-#include "db/ServiceRecord.h"
 #include "net/Http.h"
 #include "net/WebLookups.h"
 #include "platform/Platform.h"
@@ -74,7 +73,7 @@ void NoticeStrip::FetchBanners()
 
 void NoticeStrip::ReadServiceRecord()
 {
-    const std::optional<ServiceRecord> record = ::ReadServiceRecord(m_db);
+    const std::optional<ServiceNotice> record = ReadServiceNotice(m_db);
     if (!record) {
         // A failed statement, and a service table without a row, leave no notice.
         SetCaption(m_ui.Label6, "今天无通告");
@@ -125,9 +124,7 @@ void NoticeStrip::ShowTemperature()
 
 void NoticeStrip::NoticeRefresh()
 {
-    if (!m_db.Connected)
-        return;
-    if (const std::optional<std::string> notice = ReadNotice(m_db))
+    if (const std::optional<std::string> notice = RefreshNotice(m_db))
         SetCaption(m_ui.Label6, GbkToQ(*notice));
 }
 

@@ -15,6 +15,12 @@ QString ForLog(const std::string& gbk)
 
 } // namespace
 
+bool SubmitBoardPost(DbSession& db, const std::string& user, const std::string& message,
+                     const Clock& clock)
+{
+    return StoreOnce(db, BoardPostWrite(db, user, message, NowStamp(clock)));
+}
+
 bool SubmitQuickPost(DbSession& db, const std::string& user, const std::string& title,
                      const std::string& link, const Clock& clock)
 {

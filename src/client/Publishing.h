@@ -10,6 +10,11 @@ class DbSession;
 // What the users publish and who published it, as the windows need it. Texts are GBK; a
 // failure is logged here ("zumalo.db") and worded by the window.
 
+// Stores a board post under user's name, stamped with clock's time; false when it is not
+// stored (as a quick post).
+bool SubmitBoardPost(DbSession& db, const std::string& user, const std::string& message,
+                     const Clock& clock = {});
+
 // Stores a quick post under user's name, stamped with clock's time; false when it is not
 // stored (refused, or its outcome could not be learned: the next try of the same post is
 // answered by the earlier one when that was stored after all).
