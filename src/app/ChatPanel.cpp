@@ -1,14 +1,12 @@
 #include "app/ChatPanel.h"
 
+#include "client/ChatChannel.h"
 #include "client/UserProfile.h"
 #include "core/GbkText.h"
 #include "core/ProgramDir.h"
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/Waits.h"
-#include "db/Accounts.h"
-#include "net/KeepOnlineDuringWaits.h"
-#include "net/PresenceChannel.h"
 #include "platform/Platform.h"
 #include "ui/Controls.h"
 #include "ui/TextBridge.h"
@@ -34,7 +32,6 @@ ChatPanel::ChatPanel(QWidget& window, Controls ui, Session& session, DbSession& 
     , m_db(db)
     , m_settings(settings)
     , m_platform(platform)
-    , m_waits(platform.waits)
 {
     m_ui.lb->viewport()->installEventFilter(this); // lbMouseDown, lbDblClick
     connect(m_ui.lb, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -73,46 +70,42 @@ bool ChatPanel::eventFilter(QObject* watched, QEvent* event)
 
 void ChatPanel::StartPresence()
 {
-    m_presence = std::make_unique<PresenceChannel>(m_session, m_settings);
+    m_presence = std::make_unique<ChatChannel>(m_session, m_settings, m_platform.waits);
     BindPresence();
     m_presence->Start();
-    // The channel's timer cannot fire while the window waits on the network or the database.
-    m_keepOnline = std::make_unique<KeepOnlineDuringWaits>(*m_presence);
-    m_waitListener =
-        m_waits.Listen([this] { m_keepOnline->Begin(); }, [this] { m_keepOnline->End(); });
 }
 
 void ChatPanel::BindPresence()
 {
-    const auto text = [](const char* utf8) { return QString::fromUtf8(utf8); };
-    PresenceChannel& presence = *m_presence;
-    connect(&presence, &PresenceChannel::socketError, this,
+    ChatChannel& presence = *m_presence;
+    connect(&presence, &ChatChannel::socketError, this,
             [this](const QString& message) { m_platform.prompts.Plain(&m_window, message); });
-    connect(&presence, &PresenceChannel::loginFailed, this, [this, text] {
-        ShowWarning(m_platform, &m_window, text(presence_texts::LoginFailed));
+    connect(&presence, &ChatChannel::loginFailed, this, [this] {
+        ShowWarning(m_platform, &m_window, QStringLiteral("服务器连接失败"));
         emit closeRequested();
     });
-    connect(&presence, &PresenceChannel::loginRefused, this, [this, text] {
-        m_platform.prompts.Plain(&m_window, text(presence_texts::LoginRefused));
+    connect(&presence, &ChatChannel::loginRefused, this, [this] {
+        m_platform.prompts.Plain(&m_window, QStringLiteral("你的帐号被别人登录了。"));
     });
-    connect(&presence, &PresenceChannel::sendFailed, this, [this, text] {
-        ShowWarning(m_platform, &m_window, text(presence_texts::SendFailed));
+    connect(&presence, &ChatChannel::sendFailed, this, [this] {
+        ShowWarning(m_platform, &m_window, QStringLiteral("与服务器失去链接。"));
         emit closeRequested();
     });
-    connect(&presence, &PresenceChannel::refreshCommand, this, &ChatPanel::refreshCommand);
-    connect(&presence, &PresenceChannel::onlineList, this, &ChatPanel::FillOnlineList);
-    connect(&presence, &PresenceChannel::chatLine, this, &ChatPanel::AppendChatLine);
-    connect(&presence, &PresenceChannel::hintCommand, this, &ChatPanel::ShowHint);
+    connect(&presence, &ChatChannel::refreshCommand, this, &ChatPanel::refreshCommand);
+    connect(&presence, &ChatChannel::onlineList, this, &ChatPanel::FillOnlineList);
+    connect(&presence, &ChatChannel::chatLine, this, &ChatPanel::AppendChatLine);
+    connect(&presence, &ChatChannel::hintCommand, this, &ChatPanel::ShowHint);
+}
+
+PresenceChannel* ChatPanel::Presence()
+{
+    return m_presence ? &m_presence->Channel() : nullptr;
 }
 
 void ChatPanel::ClosePresence()
 {
-    if (m_keepOnline) {
-        m_waits.Forget(m_waitListener);
-        m_keepOnline.reset();
-    }
     if (m_presence)
-        m_presence->Logout();
+        m_presence->Close();
 }
 
 void ChatPanel::FillOnlineList(const std::vector<std::string>& names)
@@ -184,12 +177,12 @@ void ChatPanel::ShowProfileOf(const QString& listedName)
     const std::string name = QToGbk(listedName);
     // A listed name without an account row (removed since it logged in) has no profile to
     // show: it is told like a failed statement rather than as a profile of empty values.
-    const std::optional<Profile> profile = ReadProfile(m_db, name);
+    const std::optional<std::string> profile = ReadProfileText(m_db, name);
     if (!profile) {
         m_platform.prompts.Plain(&m_window, "获取用户信息失败，请重新获取。");
         return;
     }
-    m_platform.prompts.Inform(&m_window, "用户信息", GbkToQ(ProfileText(name, *profile)));
+    m_platform.prompts.Inform(&m_window, "用户信息", GbkToQ(*profile));
 }
 
 void ChatPanel::SpeedButton12Click()

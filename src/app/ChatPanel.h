@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
+class ChatChannel;
 class ClickLabel;
 class DbSession;
-class Waits;
-class KeepOnlineDuringWaits;
 class PanelStatusBar;
 class PresenceChannel;
 class QAction;
@@ -60,7 +59,8 @@ public:
     void StartPresence();
     // Shutdown: the logout notice.
     void ClosePresence();
-    PresenceChannel* Presence() { return m_presence.get(); }
+    // The channel once started, for the tests that drive it.
+    PresenceChannel* Presence();
 
     // What the channel delivers. The names of the last list replace the online list.
     void FillOnlineList(const std::vector<std::string>& names);
@@ -99,10 +99,7 @@ private:
     const Settings& m_settings;
     Platform& m_platform;
 
-    std::unique_ptr<PresenceChannel> m_presence;
-    std::unique_ptr<KeepOnlineDuringWaits> m_keepOnline; // goes before the channel it sends on
-    Waits& m_waits;                                      // the program's, which outlive the window
-    std::size_t m_waitListener = 0;                      // the keep-online's, on m_waits
+    std::unique_ptr<ChatChannel> m_presence;
     bool m_listFolded = false;
     QString m_menuName; // selected when the pop-up menu last opened
     bool m_menuNameTaken = false;

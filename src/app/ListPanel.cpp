@@ -1,5 +1,7 @@
 #include "app/ListPanel.h"
 
+#include "client/Database.h"
+#include "client/Publishing.h"
 #include "client/ServerFiles.h"
 #include "core/GbkText.h"
 #include "core/Session.h"
@@ -7,9 +9,6 @@
 #include "core/StrToInt.h"
 #include "core/Substring.h"
 #include "core/TimeStamp.h"
-#include "db/Activation.h"
-#include "db/CheckedWrite.h"
-#include "db/DbSession.h"
 #include "platform/Platform.h"
 #include "ui/Controls.h"
 #include "ui/TextBridge.h"
@@ -75,7 +74,7 @@ void ListPanel::ClearRows()
 void ListPanel::LoadCategory(Category::Kind list)
 {
     // A list that cannot be counted leaves the one on display as it was.
-    if (!m_db.Connected || !m_browser.Count(list))
+    if (!DatabaseConnected(m_db) || !m_browser.Count(list))
         return;
     ShowCountedCategory();
 }
@@ -100,9 +99,7 @@ void ListPanel::ShowPage(int page, Category::Kind list)
     for (auto* label : m_ui.RowLabels)
         setRowText(label, QString());
     // A page that cannot be read shows empty, under its own number and its list's counter.
-    if (!m_browser.FetchPage(page, list))
-        qCWarning(lcDb) << "page" << page << "of" << m_browser.Current().caption
-                        << "could not be read";
+    m_browser.FetchPage(page, list);
     const auto& rows = m_browser.RowTexts;
     for (std::size_t j = 0; j < rows.size() && j < m_ui.RowLabels.size(); ++j) {
         m_ui.RowLabels[j]->setCursor(Qt::PointingHandCursor);
@@ -137,7 +134,7 @@ void ListPanel::SwitchCategory(Category::Kind kind)
     // The list is counted before anything changes: one that cannot be counted leaves the
     // list or the chat room on display as it was, never old rows under the new list's name
     // or the chat room's.
-    if (!m_db.Connected || !m_browser.Count(kind))
+    if (!DatabaseConnected(m_db) || !m_browser.Count(kind))
         return;
     m_ui.Panel3->hide();
     m_ui.sb->SetPanelText(4, c.browsing);
@@ -212,16 +209,16 @@ void ListPanel::RowLabelClick(ClickLabel* label)
     if (!label || label->text().isEmpty() || category.kind == Category::Kind::Board)
         return;
     const std::string title = QToGbk(label->text());
-    const Activation activation = Activate(m_db, category.kind, title, m_session.UserName);
+    const EntryOpening activation = OpenEntry(m_db, category.kind, title, m_session.UserName);
     switch (activation.kind) {
-    case Activation::Kind::Nothing: return;
-    case Activation::Kind::LookupFailed: ShowWarning("获取用户资料失败，请重新获取。"); return;
-    case Activation::Kind::ScoreFailed: ShowWarning("获取用户积分失败。"); return;
-    case Activation::Kind::ScoreTooLow:
+    case EntryOpening::Kind::Nothing: return;
+    case EntryOpening::Kind::LookupFailed: ShowWarning("获取用户资料失败，请重新获取。"); return;
+    case EntryOpening::Kind::ScoreFailed: ShowWarning("获取用户积分失败。"); return;
+    case EntryOpening::Kind::ScoreTooLow:
         ShowWarning("对不起，你的积分不够，不能观看此视频。");
         return;
-    case Activation::Kind::NotANumber: ShowWarning(GbkToQ(activation.error)); return;
-    case Activation::Kind::Open: break;
+    case EntryOpening::Kind::NotANumber: ShowWarning(GbkToQ(activation.error)); return;
+    case EntryOpening::Kind::Open: break;
     }
     const std::string& link = activation.link;
     switch (category.kind) {
@@ -266,7 +263,7 @@ void ListPanel::SpeedButton9Click()
         ShowWarning("留言内容太长啦");
         return;
     }
-    if (!StoreOnce(m_db, BoardPostWrite(m_db, m_session.UserName, typed, NowStamp(m_clock)))) {
+    if (!SubmitBoardPost(m_db, m_session.UserName, typed, m_clock)) {
         ShowWarning("提交留言失败，请重新提交。");
         return;
     }

@@ -1,15 +1,11 @@
 #include "app/NoticeStrip.h"
 
 #include "client/ServerFiles.h"
+#include "client/ServiceNotice.h"
 #include "core/GbkText.h"
 #include "core/Settings.h"
 #include "core/Substring.h"
 #include "core/UpdateArchive.h"
-#include "core/Waits.h"
-#include "db/DbSession.h"
-#include "db/ServiceRecord.h"
-#include "net/Http.h"
-#include "net/WebLookups.h"
 #include "platform/Platform.h"
 #include "ui/Controls.h"
 #include "ui/TextBridge.h"
@@ -62,11 +58,11 @@ void NoticeStrip::FetchBanners()
     } banners[] = {{m_ui.Image1, m_settings.lowBannerPath},
                    {m_ui.Image2, m_settings.highBannerPath}};
     for (const auto& banner : banners) {
-        const HttpResult got = m_files.Fetch(banner.path);
+        const std::optional<std::string> got = m_files.Fetch(banner.path);
         QImage picture;
-        if (!got.ok
-            || !picture.loadFromData(reinterpret_cast<const uchar*>(got.body.data()),
-                                     static_cast<int>(got.body.size()), "BMP"))
+        if (!got
+            || !picture.loadFromData(reinterpret_cast<const uchar*>(got->data()),
+                                     static_cast<int>(got->size()), "BMP"))
             return;
         banner.image->setPixmap(QPixmap::fromImage(picture));
     }
@@ -74,7 +70,7 @@ void NoticeStrip::FetchBanners()
 
 void NoticeStrip::ReadServiceRecord()
 {
-    const std::optional<ServiceRecord> record = ::ReadServiceRecord(m_db);
+    const std::optional<ServiceNotice> record = ReadServiceNotice(m_db);
     if (!record) {
         // A failed statement, and a service table without a row, leave no notice.
         SetCaption(m_ui.Label6, "今天无通告");
@@ -95,8 +91,7 @@ void NoticeStrip::ReadServiceRecord()
 void NoticeStrip::ReadLinkPage()
 {
     // A failed fetch leaves no body to cut links from (an error page has none to give).
-    const HttpResult page = m_files.Fetch(m_settings.linkPagePath);
-    const std::string body = page.ok ? page.body : std::string();
+    const std::string body = m_files.Fetch(m_settings.linkPagePath).value_or(std::string());
     // Positions count from 1, 0 when absent: a missing opening mark starts at the
     // beginning; a missing closing mark, or one before its opening, gives "".
     const auto between = [&body](char open, char close) {
@@ -113,21 +108,13 @@ void NoticeStrip::ReadLinkPage()
 void NoticeStrip::ShowTemperature()
 {
     // The label's area holds nine bytes: a longer result is cut at a character boundary.
-    const std::string text = [this] {
-        const long bound = m_files.Allow(m_settings.webTimeoutSeconds);
-        if (bound == 0)
-            return std::string(kNoTemperature); // the start-up's bound was used up
-        const WaitScope waiting(m_platform.waits);
-        return LookupTemperature(m_settings.weatherHost, bound);
-    }();
+    const std::string text = m_files.Temperature();
     SetCaption(m_ui.Label1, "当天温度" + GbkToQ(CutAtCharBoundary(text, 9)));
 }
 
 void NoticeStrip::NoticeRefresh()
 {
-    if (!m_db.Connected)
-        return;
-    if (const std::optional<std::string> notice = ReadNotice(m_db))
+    if (const std::optional<std::string> notice = RefreshNotice(m_db))
         SetCaption(m_ui.Label6, GbkToQ(*notice));
 }
 

@@ -1,9 +1,9 @@
 // The main window's start-up and shutdown.
 #include "app/Tmainform.h"
 
+#include "client/Database.h"
 #include "core/Session.h"
 #include "core/Settings.h"
-#include "db/DbSession.h"
 #include "ui/Controls.h"
 #include "ui/TextBridge.h"
 #include "ui/Tloginform.h"
@@ -115,7 +115,7 @@ void TMainForm::StartUp()
     m_ui.Timer1.start();
     ShapeHintPanel();
     m_list->LoadCategory(Category::Kind::Torrents);
-    if (m_db.Connected)
+    if (DatabaseConnected(m_db))
         m_notice->ReadServiceRecord(); // may switch the service off, and start-up still goes on
     m_ui.Edit1->hide();
     m_ui.SpeedButton9->hide();
@@ -157,5 +157,5 @@ void TMainForm::FormDestroy()
     m_ui.Timer1.stop();
     m_notice->TemperatureTimer().stop();
     m_chat->ClosePresence();
-    m_db.Close();
+    CloseDatabase(m_db);
 }

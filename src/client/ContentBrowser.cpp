@@ -1,6 +1,8 @@
 #include "client/ContentBrowser.h"
 
+#include "db/Activation.h"
 #include "db/ContentPages.h"
+#include "db/DbSession.h"
 
 const std::vector<Category>& Categories()
 {
@@ -38,6 +40,14 @@ bool ContentBrowser::Count(Category::Kind list)
 
 bool ContentBrowser::FetchPage(int page, Category::Kind list)
 {
+    if (ReadPage(page, list))
+        return true;
+    qCWarning(lcDb) << "page" << page << "of" << Current().caption << "could not be read";
+    return false;
+}
+
+bool ContentBrowser::ReadPage(int page, Category::Kind list)
+{
     RowTexts.clear();
     if (list == Category::Kind::Board) {
         const auto posts = ReadBoardPage(m_db, page);
@@ -57,4 +67,23 @@ bool ContentBrowser::FetchPage(int page, Category::Kind list)
 QString ContentBrowser::Counter() const
 {
     return "共" + QString::number(ItemCount) + Current().counterWord;
+}
+
+EntryOpening OpenEntry(DbSession& db, ListKind list, const std::string& title,
+                       const std::string& user)
+{
+    using Kind = EntryOpening::Kind;
+    Activation activation = Activate(db, list, title, user);
+    const Kind kind = [&activation] {
+        switch (activation.kind) {
+        case Activation::Kind::Open: return Kind::Open;
+        case Activation::Kind::Nothing: return Kind::Nothing;
+        case Activation::Kind::LookupFailed: return Kind::LookupFailed;
+        case Activation::Kind::ScoreFailed: return Kind::ScoreFailed;
+        case Activation::Kind::ScoreTooLow: return Kind::ScoreTooLow;
+        case Activation::Kind::NotANumber: break;
+        }
+        return Kind::NotANumber;
+    }();
+    return {kind, std::move(activation.link), std::move(activation.error)};
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "db/ContentPages.h"
-#include "db/Statements.h"
+#include "core/ListKind.h"
 
 #include <QString>
 
@@ -38,7 +37,7 @@ public:
     // when the database is not connected or the statement fails.
     bool Count(Category::Kind list);
     // Empties RowTexts, then fills it with the rows of a page of the list (board rows read
-    // "name:text"). False when not connected or the statement fails.
+    // "name:text"). False when not connected or the statement fails (logged, "zumalo.db").
     bool FetchPage(int page, Category::Kind list);
     // "共12个种子": the counter of the current category.
     QString Counter() const;
@@ -51,5 +50,27 @@ public:
     bool MessageInputShown = false;
 
 private:
+    bool ReadPage(int page, Category::Kind list);
+
     DbSession& m_db;
 };
+
+// What opening an entry of a list comes to. Board rows open nothing.
+struct EntryOpening
+{
+    enum class Kind {
+        Open,         // open link
+        Nothing,      // nothing to do: a board row, or the entry or the account is gone
+        LookupFailed, // the entry could not be read
+        ScoreFailed,  // the user's score could not be read (videos)
+        ScoreTooLow,  // the video needs more score than the user has
+        NotANumber,   // a stored score is no integer: error holds the conversion's text
+    };
+    Kind kind = Kind::Nothing;
+    std::string link;  // GBK, for Open
+    std::string error; // GBK, for NotANumber
+};
+// Looks up the entry with this title (GBK); a video opens only when user's score reaches the
+// score it needs.
+EntryOpening OpenEntry(DbSession& db, ListKind list, const std::string& title,
+                       const std::string& user);

@@ -4,6 +4,9 @@
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/Waits.h"
+#include "net/Http.h"
+#include "net/WaitBudget.h"
+#include "net/WebLookups.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -22,13 +25,34 @@ ServerFiles::ServerFiles(const Settings& settings, const Session& session, const
 {
 }
 
+ServerFiles::~ServerFiles() = default;
+
+void ServerFiles::BeginStartup(long seconds)
+{
+    m_startupBudget = std::make_unique<WaitBudget>(seconds);
+}
+
+void ServerFiles::EndStartup()
+{
+    m_startupBudget.reset();
+}
+
 long ServerFiles::Allow(long ownSeconds) const
 {
     return m_startupBudget ? m_startupBudget->Allow(ownSeconds) : ownSeconds;
 }
 
-HttpResult ServerFiles::Fetch(const std::string& path, FetchSize size) const
+std::optional<std::string> ServerFiles::Fetch(const std::string& path) const
 {
+    HttpResult got = FetchFile(path, false);
+    if (!got.ok)
+        return std::nullopt;
+    return std::move(got.body);
+}
+
+HttpResult ServerFiles::FetchFile(const std::string& path, bool download) const
+{
+    const FetchSize size = download ? FetchSize::Download : FetchSize::Page;
     if (m_startupBudget && size == FetchSize::Page) {
         const Settings bounded = m_startupBudget->Bounded(m_settings);
         if (bounded.httpTimeoutSeconds == 0) {
@@ -48,7 +72,7 @@ HttpResult ServerFiles::Fetch(const std::string& path, FetchSize size) const
 SavedDownload ServerFiles::Save(const std::string& path, const QString& fileName) const
 {
     using Outcome = SavedDownload::Outcome;
-    const HttpResult got = Fetch(path, FetchSize::Download);
+    const HttpResult got = FetchFile(path, true);
     if (!got.ok) // nothing was opened, so a file already there stays as it was
         return {got.gaveUp ? Outcome::GaveUp : Outcome::FetchFailed};
     const QByteArray name = QFile::encodeName(fileName);
@@ -58,4 +82,13 @@ SavedDownload ServerFiles::Save(const std::string& path, const QString& fileName
         return {Outcome::WriteFailed};
     }
     return {Outcome::Saved, got.body.size()};
+}
+
+std::string ServerFiles::Temperature() const
+{
+    const long bound = Allow(m_settings.webTimeoutSeconds);
+    if (bound == 0)
+        return kNoTemperature; // the start-up's bound was used up
+    const WaitScope waiting(m_waits);
+    return LookupTemperature(m_settings.weatherHost, bound);
 }

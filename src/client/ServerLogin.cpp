@@ -1,10 +1,13 @@
 #include "client/ServerLogin.h"
 
 #include "core/Session.h"
+#include "core/Settings.h"
 #include "core/Waits.h"
 #include "db/DbSession.h"
 #include "db/Login.h"
 #include "net/AddressResolution.h"
+#include "net/Http.h"
+#include "net/WaitBudget.h"
 
 ServerLogin::ServerLogin(Session& session, DbSession& db, const Settings& settings,
                          const Waits& waits, Resolver resolve)
@@ -38,6 +41,25 @@ void ServerLogin::ResolveAgainIfNotFound()
         return;
     const WaitScope waiting(m_waits);
     Resolve(m_settings);
+}
+
+std::optional<std::string> ServerLogin::FetchBanner(const Settings& settings) const
+{
+    if (!Found())
+        return std::nullopt;
+    HttpResult reply = FetchServerFile(settings, m_session.ServerAddress, settings.lowBannerPath);
+    if (!reply.ok)
+        return std::nullopt;
+    return std::move(reply.body);
+}
+
+std::optional<std::string> ServerLogin::ResolveAndFetchBanner()
+{
+    const WaitBudget startup(m_settings.startupFetchSeconds);
+    Resolve(startup.Bounded(m_settings));
+    if (startup.UsedUp())
+        return std::nullopt;
+    return FetchBanner(startup.Bounded(m_settings));
 }
 
 ServerLogin::Outcome ServerLogin::Attempt(const std::string& name, const std::string& password)

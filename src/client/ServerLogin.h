@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class DbSession;
@@ -37,6 +38,13 @@ public:
     void Resolve(const Settings& settings);
     // Finds the server again, a wait of its own, when it was not found before.
     void ResolveAgainIfNotFound();
+    // The login banner's bytes (settings.lowBannerPath of the file service): none without
+    // the server's address or when the fetch fails.
+    std::optional<std::string> FetchBanner(const Settings& settings) const;
+    // Finds the server, then fetches the banner, both within one bound
+    // (settings.startupFetchSeconds), so that a hung server delays the login dialog only so
+    // long; no banner is asked for once the bound is used up.
+    std::optional<std::string> ResolveAndFetchBanner();
     // Connects and logs in with the texts as typed, blanks included; both are non-blank.
     Outcome Attempt(const std::string& name, const std::string& password);
 

@@ -1,6 +1,7 @@
 #include "client/UserProfile.h"
 
 #include "core/GbkText.h"
+#include "db/Accounts.h"
 
 std::string ProfileText(std::string_view name, const Profile& profile)
 {
@@ -17,4 +18,12 @@ std::string ProfileText(std::string_view name, const Profile& profile)
     for (const auto& [label, value] : lines)
         text += "\n" + label + value;
     return text;
+}
+
+std::optional<std::string> ReadProfileText(DbSession& db, const std::string& name)
+{
+    const std::optional<Profile> profile = ReadProfile(db, name);
+    if (!profile)
+        return std::nullopt;
+    return ProfileText(name, *profile);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AccountEntry.h"
+
 #include <optional>
 #include <string>
 
@@ -22,19 +24,6 @@ enum class LoginOutcome {
 enum class PasswordChangeOutcome {
     Changed,
     Failed,
-};
-
-// A new account as typed in the registration dialog: GBK texts, untrimmed; sex is "1" or "0".
-struct AccountEntry
-{
-    std::string name;
-    std::string password;
-    std::string sex;
-    std::string age;
-    std::string area;
-    std::string qq;
-    std::string phone;
-    std::string mail;
 };
 
 // The account class that the login, registration and change-password dialogs each make.

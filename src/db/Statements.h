@@ -1,17 +1,11 @@
 #pragma once
 
+#include "core/ListKind.h"
+
 #include <string>
 #include <string_view>
 
 class DbSession;
-
-// The four shared lists of the main window, in the order of their buttons.
-enum class ListKind {
-    Torrents,
-    Videos,
-    Board,
-    QuickPosts
-};
 
 // The table that holds a list. The one place the list tables are named.
 std::string_view ListTable(ListKind kind);

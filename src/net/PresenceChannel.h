@@ -21,15 +21,12 @@ class QUdpSocket;
 // What went wrong on the presence channel, for an operator: "zumalo.presence".
 Q_DECLARE_LOGGING_CATEGORY(lcPresence)
 
-// The user-facing texts of the presence channel (UTF-8), the one place they are written:
-// the channel emits the first two, the main window shows the others on the matching signal.
-// The two commands the server sends are wire texts and live with the codec (core/Presence.h).
+// The texts the channel emits itself (UTF-8), each shown as a plain message. The main window
+// words the other outcomes on their signals (app/ChatPanel.cpp). The two commands the server
+// sends are wire texts and live with the codec (core/Presence.h).
 namespace presence_texts {
-inline constexpr char SocketCreateError[] = "WinSock Version Error~!"; // plain message
-inline constexpr char SocketWatchError[] = "WM_SOCKET Error";          // plain message
-inline constexpr char LoginFailed[] = "服务器连接失败";                // "提示" box, then close
-inline constexpr char LoginRefused[] = "你的帐号被别人登录了。";       // plain message
-inline constexpr char SendFailed[] = "与服务器失去链接。";             // "提示" box, then close
+inline constexpr char SocketCreateError[] = "WinSock Version Error~!";
+inline constexpr char SocketWatchError[] = "WM_SOCKET Error";
 } // namespace presence_texts
 
 // The main window's UDP channel to the presence and chat service: login with its check,

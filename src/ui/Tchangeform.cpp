@@ -1,9 +1,6 @@
 #include "ui/Tchangeform.h"
 
-#include "core/Session.h"
-#include "db/DbSession.h"
-#include "db/Login.h"
-#include "net/AddressResolution.h"
+#include "client/PasswordChange.h"
 #include "platform/Platform.h"
 #include "ui/Controls.h"
 #include "ui/Fonts.h"
@@ -21,19 +18,13 @@ TChangeForm::TChangeForm(QWidget* owner, Session& session, DbSession& db, const 
                        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                            | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                            | Qt::WindowCloseButtonHint)
-    , m_db(db)
     , m_platform(platform)
-    , m_login(std::make_unique<login>(session, db, settings))
+    , m_change(std::make_unique<PasswordChange>(session, db, settings))
 {
     BuildLayout(owner);
 
-    // The outcome is the whole program's. No server found (the resolution logged why):
-    // nothing to connect to. A session that was connected before stays as after any lost
-    // connection: its next statement connects again, so the main window's lists work again
-    // once the database answers.
-    const bool connected = IsServerAddress(session.ServerAddress) && m_login->Connect();
-    m_db.Connected = connected || (m_db.Connected && m_db.Reconnects());
-    if (!connected) {
+    // The outcome is the whole program's (PasswordChange::Connect).
+    if (!m_change->Connect()) {
         m_platform.prompts.Warn(this, QStringLiteral("连接数据服务器失败。"));
         m_usable = false;
     }
@@ -120,24 +111,21 @@ void TChangeForm::Button1Click()
         m_platform.prompts.Warn(this, QStringLiteral("密码确认不正确。"));
         return;
     }
-    // The same change tried before, when whether it was stored could not be learned, and
-    // stored after all: the old password no longer matches, and nothing is left to do.
-    if (m_login->PasswordChangeStored(name, confirmation)) {
+    // The account step's own message boxes have no owner window. The dialog stays open.
+    switch (m_change->Change(name, oldPassword, confirmation)) {
+    case PasswordChange::Outcome::Changed:
+    case PasswordChange::Outcome::AlreadyChanged:
         m_platform.prompts.Warn(nullptr,
                                 QStringLiteral("请记住新的密码，下次登录按本次修改的密码验证。"));
         return;
-    }
-    if (!m_login->CheckUser(name, oldPassword)) {
+    case PasswordChange::Outcome::WrongOldPassword:
         m_platform.prompts.Warn(this, QStringLiteral("用户名或旧密码不正确。"));
         return;
+    case PasswordChange::Outcome::Failed:
+        m_platform.prompts.Warn(nullptr, QStringLiteral("密码修改失败，请重修修改。"));
+        return;
+    case PasswordChange::Outcome::NotTried: return;
     }
-    // The account step's own message box has no owner window. The dialog stays open.
-    if (const auto outcome = m_login->ChangePassword(name, confirmation))
-        m_platform.prompts.Warn(
-            nullptr,
-            *outcome == PasswordChangeOutcome::Changed
-                ? QStringLiteral("请记住新的密码，下次登录按本次修改的密码验证。")
-                : QStringLiteral("密码修改失败，请重修修改。"));
 }
 
 void TChangeForm::Button2Click()

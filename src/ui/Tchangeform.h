@@ -9,8 +9,8 @@
 class DbSession;
 class QLabel;
 class QLineEdit;
+class PasswordChange;
 class QPushButton;
-class login;
 struct Platform;
 struct Session;
 struct Settings;
@@ -67,9 +67,8 @@ public slots:
 private:
     void BuildLayout(QWidget* owner);
 
-    DbSession& m_db;
     Platform& m_platform;
     TChangeFormControls m_ui;
-    std::unique_ptr<login> m_login;
+    std::unique_ptr<PasswordChange> m_change;
     bool m_usable = true;
 };

@@ -1,7 +1,7 @@
 #include "ui/Tflashform.h"
 
+#include "client/Publishing.h"
 #include "core/GbkText.h"
-#include "db/ContentPages.h"
 #include "platform/Platform.h"
 #include "ui/Palette.h"
 #include "ui/Placement.h"
@@ -69,7 +69,7 @@ void TFlashForm::BuildLayout(QWidget* owner)
 bool TFlashForm::LookUpUploader(std::string& caption)
 {
     // Of several videos with this title the first row the server returns names the uploader.
-    const std::optional<VideoUploader> uploader = ReadVideoUploader(m_db, m_title);
+    const std::optional<PublishedBy> uploader = FindUploader(m_db, m_title);
     // A lookup that finds no row cannot make the caption: it takes the failure's way.
     if (!uploader) {
         m_platform.prompts.Warn(this, QStringLiteral("获取视频用户信息失败。"));

@@ -5,9 +5,6 @@
 #include "core/Settings.h"
 #include "core/Substring.h"
 #include "core/Waits.h"
-#include "net/AddressResolution.h"
-#include "net/Http.h"
-#include "net/WaitBudget.h"
 #include "platform/Platform.h"
 #include "ui/Controls.h"
 #include "ui/Fonts.h"
@@ -47,13 +44,10 @@ TLoginForm::TLoginForm(QWidget* owner, int mode, Session& session, DbSession& db
         // The dialog shows nothing of the resolution; a failure surfaces as the
         // connection failure of the first login attempt, which resolves again. The lookup
         // and the banner share one bound, so that a hung server delays the dialog only so long.
-        const WaitBudget startup(m_settings.startupFetchSeconds);
-        m_server->Resolve(startup.Bounded(m_settings));
-        if (!startup.UsedUp())
-            LoadBanner(startup.Bounded(m_settings));
+        ShowBanner(m_server->ResolveAndFetchBanner());
     } else {
         setWindowTitle(QStringLiteral("Zumalo已锁定"));
-        LoadBanner(m_settings);
+        ShowBanner(m_server->FetchBanner(m_settings));
     }
 }
 
@@ -108,17 +102,13 @@ void TLoginForm::BuildControls()
     m_ui.Edit1->setFocus();
 }
 
-void TLoginForm::LoadBanner(const Settings& settings)
+void TLoginForm::ShowBanner(const std::optional<std::string>& bytes)
 {
-    // No address, nothing to ask (the resolution has said why).
-    if (!IsServerAddress(m_session.ServerAddress))
+    // No address (the resolution has said why) or no file: the design's empty image stays.
+    if (!bytes)
         return;
-    const HttpResult reply =
-        FetchServerFile(settings, m_session.ServerAddress, settings.lowBannerPath);
-    if (!reply.ok)
-        return;
-    const QImage banner = QImage::fromData(reinterpret_cast<const uchar*>(reply.body.data()),
-                                           static_cast<int>(reply.body.size()), "BMP");
+    const QImage banner = QImage::fromData(reinterpret_cast<const uchar*>(bytes->data()),
+                                           static_cast<int>(bytes->size()), "BMP");
     if (!banner.isNull())
         m_ui.Image1->setPixmap(QPixmap::fromImage(banner));
 }

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class DbSession;
 class QLabel;
@@ -81,7 +83,7 @@ private:
     void BuildControls();
     // In start-up mode, when the server was not found before: it may be back by now.
     void ResolveAgainIfNotFound();
-    void LoadBanner(const Settings& settings);
+    void ShowBanner(const std::optional<std::string>& bytes);
 
     int m_mode;
     std::unique_ptr<ServerLogin> m_server;

@@ -1,14 +1,10 @@
 #include "ui/Tregform.h"
 
+#include "client/Registration.h"
 #include "core/GbkText.h"
-#include "core/Session.h"
 #include "core/Settings.h"
 #include "core/StrToInt.h"
 #include "core/Substring.h"
-#include "db/DbSession.h"
-#include "db/Login.h"
-#include "db/ServiceRecord.h"
-#include "net/AddressResolution.h"
 #include "platform/Platform.h"
 #include "ui/Controls.h"
 #include "ui/Fonts.h"
@@ -23,6 +19,7 @@
 #include <QPushButton>
 
 #include <ctime>
+#include <optional>
 #include <random>
 
 namespace {
@@ -79,17 +76,15 @@ TRegForm::TRegForm(QWidget* owner, Session& session, DbSession& db, const Settin
                        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                            | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                            | Qt::WindowCloseButtonHint)
-    , m_db(db)
     , m_settings(settings)
     , m_platform(platform)
-    , m_login(std::make_unique<login>(session, db, settings))
+    , m_registration(std::make_unique<Registration>(session, db, settings))
 {
     BuildLayout(owner);
 
     // The dialog keeps the outcome to itself; the shared Connected flag stays as it was.
     // No server found (the resolution logged why): nothing to connect to.
-    m_connected = IsServerAddress(session.ServerAddress) && m_login->Connect();
-    if (!m_connected) {
+    if (!m_registration->Connect()) {
         m_platform.prompts.Warn(this, QStringLiteral("连接服务器失败，请检查网络连接。"));
         m_quitRequested = true;
         return;
@@ -102,6 +97,11 @@ TRegForm::TRegForm(QWidget* owner, Session& session, DbSession& db, const Settin
 }
 
 TRegForm::~TRegForm() = default;
+
+bool TRegForm::Connected() const
+{
+    return m_registration->Connected();
+}
 
 int TRegForm::exec()
 {
@@ -188,19 +188,18 @@ void TRegForm::BuildLayout(QWidget* owner)
 
 void TRegForm::LoadBannerAndAgreement()
 {
-    const RegistrationLink reg = ReadRegistrationLink(m_db);
-    if (!reg.read) {
+    const std::optional<std::string> link = m_registration->BannerLink();
+    if (!link) {
         m_platform.prompts.Warn(this, QStringLiteral("登录失败，请重新登录。"));
         return;
     }
     // Without a row, or with an empty link, there is no banner to show; the rest of the
     // dialog works as usual.
-    const std::string& link = reg.link;
-    if (!link.empty()) {
+    if (!link->empty()) {
         m_player = m_platform.movies.Create(this);
         if (QWidget* surface = m_player->Widget())
             surface->setGeometry(233, 3, 273, 182);
-        m_player->LoadMovie(0, GbkToQ(link));
+        m_player->LoadMovie(0, GbkToQ(*link));
         m_player->Play();
         if (QWidget* surface = m_player->Widget())
             setTabOrder(m_ui.Memo1, surface);
@@ -260,17 +259,17 @@ void TRegForm::Button1Click()
     if (!m_platform.prompts.Ask(this, QStringLiteral("温馨提示"),
                                 QStringLiteral("确定现在注册吗？")))
         return;
-    if (!m_connected)
+    if (!m_registration->Connected())
         return;
 
     const auto failed = [this](const char* text) {
         m_platform.prompts.Warn(this, QString::fromUtf8(text));
     };
-    switch (m_login->Register(account)) {
-    case RegisterOutcome::Failed: return failed("注册模块出现错误，请重新注册。");
-    case RegisterOutcome::NameTaken: return failed("此用户名已存在，请重新输入。");
-    case RegisterOutcome::NotStored: return failed("注册失败，请重新注册。");
-    case RegisterOutcome::Registered: break;
+    switch (m_registration->Register(account)) {
+    case Registration::Outcome::Failed: return failed("注册模块出现错误，请重新注册。");
+    case Registration::Outcome::NameTaken: return failed("此用户名已存在，请重新输入。");
+    case Registration::Outcome::NotStored: return failed("注册失败，请重新注册。");
+    case Registration::Outcome::Registered: break;
     }
     // The dialog stays open with the entries as typed; the visitor logs in from the login
     // dialog.

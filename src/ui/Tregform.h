@@ -15,7 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class login;
+class Registration;
 struct Platform;
 struct Session;
 struct Settings;
@@ -70,7 +70,7 @@ public:
     // True when the construction's connection failed and the program must end.
     bool QuitRequested() const { return m_quitRequested; }
     // The outcome of the construction's connection; without it "注册" sends nothing.
-    bool Connected() const { return m_connected; }
+    bool Connected() const;
     // The banner's player; null while no banner was loaded.
     MoviePlayer* ShockwaveFlash1() const { return m_player.get(); }
 
@@ -90,13 +90,11 @@ private:
     // The "提示" box with the dialog as owner.
     void Tell(const char* messageUtf8);
 
-    DbSession& m_db;
     const Settings& m_settings;
     Platform& m_platform;
     TRegFormControls m_ui;
-    std::unique_ptr<login> m_login;
+    std::unique_ptr<Registration> m_registration;
     std::unique_ptr<MoviePlayer> m_player;
-    bool m_connected = false;
     bool m_quitRequested = false;
 };
 

@@ -1,9 +1,8 @@
 #include "ui/Tsubmitform.h"
 
+#include "client/Publishing.h"
 #include "core/GbkText.h"
 #include "core/Substring.h"
-#include "db/CheckedWrite.h"
-#include "db/DbSession.h"
 #include "platform/Platform.h"
 #include "ui/Controls.h"
 #include "ui/Fonts.h"
@@ -13,7 +12,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 
 namespace {
 
@@ -94,9 +92,7 @@ void TSubmitForm::SpeedButton1Click()
         return;
     }
 
-    if (!StoreOnce(m_db,
-                   QuickPostWrite(m_db, m_session.UserName, title, link, NowStamp(m_clock)))) {
-        qCWarning(lcDb) << "quick post: insert refused for" << GbkToQ(m_session.UserName);
+    if (!SubmitQuickPost(m_db, m_session.UserName, title, link, m_clock)) {
         Warn(QStringLiteral("你的快贴提交不成功哦，快快重新提交你的一手信息吧。"));
         return;
     }

@@ -1,10 +1,9 @@
 #include "ui/Tuploadform.h"
 
+#include "client/Publishing.h"
 #include "core/GbkText.h"
 #include "core/StrToInt.h"
 #include "core/Substring.h"
-#include "db/DbSession.h"
-#include "db/Publishing.h"
 #include "platform/Platform.h"
 #include "ui/Controls.h"
 #include "ui/Fonts.h"
@@ -15,7 +14,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 
 #include <memory>
 
@@ -121,30 +119,14 @@ void TUploadForm::SpeedButton1Click()
         return;
     }
 
-    const std::string& user = m_session.UserName;
-    const Publication published = PublishVideo(m_db, user, title, link, requiredScore, m_clock);
-    switch (published.kind) {
-    case Publication::Kind::Done:
-    // An earlier try of this very upload whose outcome could not be learned then was
-    // stored after all: this try is already done.
-    case Publication::Kind::AlreadyStored: break;
-    case Publication::Kind::Unreachable:
-        qCWarning(lcDb) << "upload: the database cannot be reached";
-        Warn(QStringLiteral("获取个人积分信息失败。"));
-        return;
-    case Publication::Kind::ScoreUnread:
-        qCWarning(lcDb) << "upload: score of" << GbkToQ(user) << "not read";
-        Warn(QStringLiteral("获取个人积分信息失败。"));
-        return;
-    case Publication::Kind::NotANumber: Warn(GbkToQ(published.error)); return;
-    case Publication::Kind::PointsNotStored:
-        qCWarning(lcDb) << "upload: score update not stored for" << GbkToQ(user);
-        Warn(QStringLiteral("更新个人积分信息失败。"));
-        return;
-    case Publication::Kind::VideoNotStored:
-        qCWarning(lcDb) << "upload: video not stored for" << GbkToQ(user);
-        Warn(QStringLiteral("上传视频信息失败。"));
-        return;
+    const VideoUpload upload =
+        UploadVideo(m_db, m_session.UserName, title, link, requiredScore, m_clock);
+    switch (upload.kind) {
+    case VideoUpload::Kind::Published: break;
+    case VideoUpload::Kind::ScoreUnread: Warn(QStringLiteral("获取个人积分信息失败。")); return;
+    case VideoUpload::Kind::NotANumber: Warn(GbkToQ(upload.error)); return;
+    case VideoUpload::Kind::PointsNotStored: Warn(QStringLiteral("更新个人积分信息失败。")); return;
+    case VideoUpload::Kind::VideoNotStored: Warn(QStringLiteral("上传视频信息失败。")); return;
     }
     Warn(QStringLiteral("上传成功，恭喜获得2个积分。"));
     accept();

@@ -1,6 +1,6 @@
 #include "ui/WindowPrompts.h"
 
-#include "client/ServerFiles.h"
+#include "client/SavedDownload.h"
 #include "core/Links.h"
 #include "platform/Platform.h"
 #include "ui/TextBridge.h"

@@ -1,4 +1,5 @@
 #include "client/UserProfile.h"
+#include "db/Accounts.h"
 #include "db/DbSession.h"
 #include "ui/OnlineList.h"
 
