@@ -54,12 +54,11 @@ void Describe(QTextStream& out, const QWidget* w, const QString& path)
         << w->focusPolicy() << " hasFocus " << w->hasFocus() << " cursor " << w->cursor().shape()
         << " tracking " << w->hasMouseTracking() << " autoFill " << w->autoFillBackground()
         << " translucent " << w->testAttribute(Qt::WA_TranslucentBackground) << " setFont "
-        << w->testAttribute(Qt::WA_SetFont) << " setPalette "
-        << w->testAttribute(Qt::WA_SetPalette) << " styleSheet '" << w->styleSheet() << "'\n";
+        << w->testAttribute(Qt::WA_SetFont) << " setPalette " << w->testAttribute(Qt::WA_SetPalette)
+        << " styleSheet '" << w->styleSheet() << "'\n";
     if (const auto* label = qobject_cast<const QLabel*>(w))
         out << "  label '" << label->text() << "' scaled " << label->hasScaledContents()
-            << " format " << label->textFormat() << " pixmap " << !label->pixmap().isNull()
-            << '\n';
+            << " format " << label->textFormat() << " pixmap " << !label->pixmap().isNull() << '\n';
     if (const auto* edit = qobject_cast<const QLineEdit*>(w))
         out << "  edit '" << edit->text() << "' echo " << edit->echoMode() << " maxLength "
             << edit->maxLength() << '\n';
@@ -69,8 +68,8 @@ void Describe(QTextStream& out, const QWidget* w, const QString& path)
         out << "  combo " << combo->count() << " current " << combo->currentIndex() << " '"
             << combo->currentText() << "'\n";
     if (const auto* memo = qobject_cast<const QPlainTextEdit*>(w))
-        out << "  memo '" << memo->toPlainText() << "' readOnly " << memo->isReadOnly()
-            << " frame " << memo->frameShape() << '\n';
+        out << "  memo '" << memo->toPlainText() << "' readOnly " << memo->isReadOnly() << " frame "
+            << memo->frameShape() << '\n';
     // Apart, so that a comparison can leave the names out.
     out << "  name " << w->objectName() << '\n';
     int index = 0;
