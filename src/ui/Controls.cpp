@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QVariant>
 
 ClickLabel::ClickLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent)
@@ -34,6 +35,11 @@ void SetCaption(QLabel* label, const QString& text)
 {
     label->setText(text);
     label->adjustSize();
+}
+
+SpeedButton::SpeedButton(QWidget* parent)
+    : SpeedButton(QString(), parent)
+{
 }
 
 SpeedButton::SpeedButton(const QString& caption, QWidget* parent, bool flat)
@@ -82,23 +88,6 @@ void PanelStatusBar::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, const QFont& font)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->adjustSize();
-    label->move(x, y);
-    return label;
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const QRect& geometry, const QFont& font)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setFont(font);
-    edit->setGeometry(geometry);
-    return edit;
-}
-
 void MaskPassword(QLineEdit* edit)
 {
     edit->setEchoMode(QLineEdit::Password);
@@ -113,4 +102,36 @@ void ButtonOnlyDialog::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+DesignedDialog::DesignedDialog(QWidget* owner, Qt::WindowFlags extraFlags)
+    : ButtonOnlyDialog(owner,
+                       Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | extraFlags)
+{
+}
+
+int DesignedDialog::exec()
+{
+    if (!m_usable) {
+        setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
+}
+
+void DesignedDialog::FinishForm()
+{
+    setFixedSize(size());
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QVariant pixels = control->property("fontPixelSize");
+        if (pixels.isValid()) {
+            QFont font = control->font();
+            font.setPixelSize(pixels.toInt());
+            control->setFont(font);
+        }
+        if (auto* label = qobject_cast<QLabel*>(control);
+            label && label->property("autoSize").toBool())
+            label->adjustSize();
+    }
 }

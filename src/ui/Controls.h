@@ -8,10 +8,6 @@
 
 #include <vector>
 
-// A dialog's plain label in font, sized to its text, with its top left at (x, y).
-QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, const QFont& font);
-// A dialog's edit box in font with the given geometry.
-QLineEdit* MakeEdit(QWidget* parent, const QRect& geometry, const QFont& font);
 // Shows a "*" for every character typed, whatever the style's own mask character is.
 void MaskPassword(QLineEdit* edit);
 
@@ -50,12 +46,49 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
+// A dialog laid out by its .ui file (Designer): a window of fixed size whose title bar has
+// the system menu and a close button, plus what extraFlags adds.
+//
+// A dialog whose construction failed (it could not connect) is never shown: MarkUnusable(),
+// and exec() returns Rejected at once, so that the opener's modal run ends before it starts.
+class DesignedDialog : public ButtonOnlyDialog
+{
+    Q_OBJECT
+public:
+    // False when construction failed.
+    bool Usable() const { return m_usable; }
+    // Runs the dialog modally, or returns Rejected at once when construction failed.
+    int exec() override;
+
+protected:
+    explicit DesignedDialog(QWidget* owner, Qt::WindowFlags extraFlags = {});
+
+    // Builds the controls of the dialog's .ui and finishes what Designer cannot say: the
+    // dialog keeps the size it was designed at; a control with the dynamic property
+    // "fontPixelSize" gets its font at that pixel size (a .ui font has points only, the
+    // design's fonts are in pixels); a label with "autoSize" set fits its text, as the
+    // design's auto-size labels do.
+    template <class Form> void SetUpForm(Form& form)
+    {
+        form.setupUi(this);
+        FinishForm();
+    }
+    void MarkUnusable() { m_usable = false; }
+
+private:
+    void FinishForm();
+
+    bool m_usable = true;
+};
+
 // A flat speed button.
 class SpeedButton final : public QToolButton
 {
     Q_OBJECT
 public:
     SpeedButton(const QString& caption, QWidget* parent, bool flat = true);
+    // A flat one without a caption, as a .ui builds it.
+    explicit SpeedButton(QWidget* parent);
 };
 
 // A status bar of fixed-width panels; the last one takes the rest of the width.

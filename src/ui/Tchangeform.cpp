@@ -3,7 +3,6 @@
 #include "client/PasswordChange.h"
 #include "platform/Platform.h"
 #include "ui/Controls.h"
-#include "ui/Fonts.h"
 #include "ui/Placement.h"
 #include "ui/TextBridge.h"
 
@@ -14,10 +13,7 @@
 
 TChangeForm::TChangeForm(QWidget* owner, Session& session, DbSession& db, const Settings& settings,
                          Platform& platform)
-    : ButtonOnlyDialog(owner,
-                       Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                           | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowCloseButtonHint)
+    : DesignedDialog(owner, Qt::MSWindowsFixedSizeDialogHint)
     , m_platform(platform)
     , m_change(std::make_unique<PasswordChange>(session, db, settings))
 {
@@ -26,69 +22,24 @@ TChangeForm::TChangeForm(QWidget* owner, Session& session, DbSession& db, const 
     // The outcome is the whole program's (PasswordChange::Connect).
     if (!m_change->Connect()) {
         m_platform.prompts.Warn(this, QStringLiteral("连接数据服务器失败。"));
-        m_usable = false;
+        MarkUnusable();
     }
 }
 
 TChangeForm::~TChangeForm() = default;
 
-int TChangeForm::exec()
-{
-    // Closed before it could be used: the modal run ends before it starts.
-    if (!m_usable) {
-        setResult(QDialog::Rejected);
-        return QDialog::Rejected;
-    }
-    return QDialog::exec();
-}
-
 void TChangeForm::BuildLayout(QWidget* owner)
 {
-    setWindowTitle(QStringLiteral("修改密码"));
-    setModal(true);
-    setFixedSize(334, 395);
+    SetUpForm(m_ui);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
     setPalette(colours);
-    setAutoFillBackground(true);
     CentreOverMainWindow(this, owner);
 
-    const QFont font = SongTi(13);
-    const auto makeLabel = [this, &font](const char* text, int top) {
-        return MakeLabel(this, QString::fromUtf8(text), 32, top, font);
-    };
-    const auto makeEdit = [this, &font](int top, bool masked) {
-        auto* edit = MakeEdit(this, QRect(128, top, 161, 21), font);
-        if (masked)
-            MaskPassword(edit);
-        return edit;
-    };
-    m_ui.Label1 = makeLabel("用户名", 48);
-    m_ui.Edit1 = makeEdit(44, false);
-    m_ui.Label4 = makeLabel("旧密码", 120);
-    m_ui.Edit4 = makeEdit(116, false);
-    m_ui.Label2 = makeLabel("新密码", 192);
-    m_ui.Edit2 = makeEdit(188, true);
-    m_ui.Label3 = makeLabel("确认新密码", 264);
-    m_ui.Edit3 = makeEdit(260, true);
-
-    const auto makeButton = [this](const char* caption, int left) {
-        auto* button = new QPushButton(QString::fromUtf8(caption), this);
-        button->setGeometry(left, 336, 75, 25);
-        // Not a default button: Enter in an edit does nothing.
-        button->setAutoDefault(false);
-        return button;
-    };
-    m_ui.Button1 = makeButton("确认", 64);
-    m_ui.Button2 = makeButton("重置", 192);
+    MaskPassword(m_ui.Edit2);
+    MaskPassword(m_ui.Edit3);
     connect(m_ui.Button1, &QPushButton::clicked, this, &TChangeForm::Button1Click);
     connect(m_ui.Button2, &QPushButton::clicked, this, &TChangeForm::Button2Click);
-
-    setTabOrder(m_ui.Edit1, m_ui.Edit4);
-    setTabOrder(m_ui.Edit4, m_ui.Edit2);
-    setTabOrder(m_ui.Edit2, m_ui.Edit3);
-    setTabOrder(m_ui.Edit3, m_ui.Button1);
-    setTabOrder(m_ui.Button1, m_ui.Button2);
     m_ui.Edit1->setFocus();
 }
 

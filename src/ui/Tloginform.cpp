@@ -7,7 +7,6 @@
 #include "core/Waits.h"
 #include "platform/Platform.h"
 #include "ui/Controls.h"
-#include "ui/Fonts.h"
 #include "ui/Palette.h"
 #include "ui/Tchangeform.h"
 #include "ui/TextBridge.h"
@@ -25,10 +24,7 @@
 
 TLoginForm::TLoginForm(QWidget* owner, int mode, Session& session, DbSession& db,
                        const Settings& settings, Platform& platform, Resolver resolve)
-    : ButtonOnlyDialog(owner,
-                       Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                           | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                           | Qt::WindowCloseButtonHint)
+    : DesignedDialog(owner, Qt::WindowMinimizeButtonHint)
     , m_session(session)
     , m_db(db)
     , m_settings(settings)
@@ -37,7 +33,7 @@ TLoginForm::TLoginForm(QWidget* owner, int mode, Session& session, DbSession& db
     , m_server(
           std::make_unique<ServerLogin>(session, db, settings, platform.waits, std::move(resolve)))
 {
-    BuildControls();
+    BuildLayout();
 
     const WaitScope waiting(m_platform.waits); // the resolution and the banner wait on the network
     if (m_mode == StartupMode) {
@@ -53,11 +49,9 @@ TLoginForm::TLoginForm(QWidget* owner, int mode, Session& session, DbSession& db
 
 TLoginForm::~TLoginForm() = default;
 
-void TLoginForm::BuildControls()
+void TLoginForm::BuildLayout()
 {
-    setWindowTitle(QStringLiteral("登录Zumalo"));
-    setFixedSize(302, 212);
-    setAutoFillBackground(true);
+    SetUpForm(m_ui);
     SetColor(this, QPalette::Window, palette::MoneyGreen);
 
     // Centred on the desktop, not on the owner.
@@ -65,38 +59,11 @@ void TLoginForm::BuildControls()
             parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    m_ui.Image1 = new QLabel(this);
-    m_ui.Image1->setGeometry(0, 0, 302, 97);
-    m_ui.Image1->setScaledContents(true);
-
-    const auto makeLabel = [this](const QString& text, int x, int y, int pixels) {
-        return MakeLabel(this, text, x, y, SongTi(pixels));
-    };
-    m_ui.Label1 = makeLabel(QStringLiteral("用户名"), 32, 112, 15);
-    m_ui.Label2 = makeLabel(QStringLiteral("密  码"), 32, 144, 15);
-    m_ui.Label3 = makeLabel(QStringLiteral("我要注册"), 32, 178, 13);
-    m_ui.Label4 = makeLabel(QStringLiteral("修改密码"), 96, 178, 13);
-    for (QLabel* link : {m_ui.Label3, m_ui.Label4}) {
-        link->setCursor(Qt::PointingHandCursor);
-        link->setMouseTracking(true);
+    for (QLabel* link : {m_ui.Label3, m_ui.Label4})
         link->installEventFilter(this);
-    }
     m_ui.Label4->setAttribute(Qt::WA_TranslucentBackground);
-
-    m_ui.Edit1 = new QLineEdit(this);
-    m_ui.Edit1->setGeometry(104, 108, 161, 23);
-    m_ui.Edit1->setFont(SongTi(15));
-    m_ui.Edit2 = new QLineEdit(this);
-    m_ui.Edit2->setGeometry(104, 140, 161, 23);
-    m_ui.Edit2->setFont(SongTi(15));
     MaskPassword(m_ui.Edit2);
-    setTabOrder(m_ui.Edit1, m_ui.Edit2);
 
-    m_ui.SpeedButton1 = new QToolButton(this);
-    m_ui.SpeedButton1->setText(QStringLiteral("登录"));
-    m_ui.SpeedButton1->setGeometry(168, 172, 73, 25);
-    m_ui.SpeedButton1->setAutoRaise(true);
-    m_ui.SpeedButton1->setFocusPolicy(Qt::NoFocus);
     connect(m_ui.SpeedButton1, &QToolButton::clicked, this, &TLoginForm::SpeedButton1Click);
 
     m_ui.Edit1->setFocus();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Controls.h"
+#include "ui_Tloginform.h"
 
 #include <QDialog>
 
@@ -10,31 +11,17 @@
 #include <string>
 
 class DbSession;
-class QLabel;
-class QLineEdit;
-class QToolButton;
 class ServerLogin;
 struct Platform;
 struct Session;
 struct Settings;
 
-// The login dialog's controls under their design names.
-struct TLoginFormControls
-{
-    QLabel* Image1 = nullptr; // the banner
-    QLabel* Label1 = nullptr;
-    QLineEdit* Edit1 = nullptr; // user name
-    QLabel* Label2 = nullptr;
-    QLineEdit* Edit2 = nullptr; // password
-    QLabel* Label3 = nullptr;   // "我要注册"
-    QLabel* Label4 = nullptr;   // "修改密码"
-    QToolButton* SpeedButton1 = nullptr;
-};
-
 // The login dialog: logs the user in before the main window shows (start-up mode) and
 // unlocks the locked main window (unlock mode). Run it modally; Accepted means the user
-// logged in or unlocked, anything else that the user gave up.
-class TLoginForm : public ButtonOnlyDialog
+// logged in or unlocked, anything else that the user gave up. Its controls are those of
+// Tloginform.ui: Image1 (the banner), Label1, Edit1 (user name), Label2, Edit2 (password),
+// Label3 ("我要注册"), Label4 ("修改密码"), SpeedButton1.
+class TLoginForm : public DesignedDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TLoginForm)
@@ -55,9 +42,6 @@ public:
 
     int Mode() const { return m_mode; }
 
-    TLoginFormControls& Controls() { return m_ui; }
-    const TLoginFormControls& Controls() const { return m_ui; }
-
 public slots:
     // Checks the texts and logs in (start-up) or compares them with the session (unlock).
     void SpeedButton1Click();
@@ -77,10 +61,10 @@ protected:
     DbSession& m_db;
     const Settings& m_settings;
     Platform& m_platform;
-    TLoginFormControls m_ui;
+    Ui::TLoginForm m_ui;
 
 private:
-    void BuildControls();
+    void BuildLayout();
     // In start-up mode, when the server was not found before: it may be back by now.
     void ResolveAgainIfNotFound();
     void ShowBanner(const std::optional<std::string>& bytes);

@@ -7,7 +7,6 @@
 #include "core/Substring.h"
 #include "platform/Platform.h"
 #include "ui/Controls.h"
-#include "ui/Fonts.h"
 #include "ui/Placement.h"
 #include "ui/TextBridge.h"
 
@@ -28,15 +27,9 @@ namespace {
 // code it has to type back from here.
 Q_LOGGING_CATEGORY(lcAccounts, "zumalo.accounts", QtInfoMsg)
 
-constexpr int kClientWidth = 507;
-constexpr int kClientHeight = 348;
-
 // The system colour clInactiveCaptionText as it was on the desktop the dialog was drawn on:
 // a pale blue behind black labels.
 const QColor kInactiveCaptionText(216, 228, 248);
-
-// 宋体 at the form's default size of 9 points.
-constexpr int kFontPixels = 12;
 
 bool IsInteger(std::string_view text)
 {
@@ -72,10 +65,7 @@ QString RegistrationAgreement(const std::string& contactAddressGbk)
 
 TRegForm::TRegForm(QWidget* owner, Session& session, DbSession& db, const Settings& settings,
                    Platform& platform)
-    : ButtonOnlyDialog(owner,
-                       Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                           | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowCloseButtonHint)
+    : DesignedDialog(owner, Qt::MSWindowsFixedSizeDialogHint)
     , m_settings(settings)
     , m_platform(platform)
     , m_registration(std::make_unique<Registration>(session, db, settings))
@@ -86,7 +76,7 @@ TRegForm::TRegForm(QWidget* owner, Session& session, DbSession& db, const Settin
     // No server found (the resolution logged why): nothing to connect to.
     if (!m_registration->Connect()) {
         m_platform.prompts.Warn(this, QStringLiteral("连接服务器失败，请检查网络连接。"));
-        m_quitRequested = true;
+        MarkUnusable();
         return;
     }
 
@@ -103,86 +93,17 @@ bool TRegForm::Connected() const
     return m_registration->Connected();
 }
 
-int TRegForm::exec()
-{
-    // A dialog that could not connect is never shown: the modal run ends before it starts.
-    if (m_quitRequested) {
-        setResult(QDialog::Rejected);
-        return QDialog::Rejected;
-    }
-    return QDialog::exec();
-}
-
 void TRegForm::BuildLayout(QWidget* owner)
 {
-    setWindowTitle(QStringLiteral("注册"));
-    setModal(true);
-    setFixedSize(kClientWidth, kClientHeight);
+    SetUpForm(m_ui);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, kInactiveCaptionText);
     setPalette(colours);
-    setAutoFillBackground(true);
     CentreOverMainWindow(this, owner);
 
-    const QFont font = SongTi(kFontPixels);
-    const auto makeLabel = [this, &font](const char* text, int left, int top) {
-        return MakeLabel(this, QString::fromUtf8(text), left, top, font);
-    };
-    // The edits sit a little above their label's top, so that the texts line up.
-    const auto makeEdit = [this, &font](int left, int labelTop, int width, int maxLength) {
-        auto* edit = MakeEdit(this, QRect(left, labelTop - 4, width, 21), font);
-        if (maxLength > 0)
-            edit->setMaxLength(maxLength);
-        return edit;
-    };
-    const auto mask = MaskPassword;
-
-    m_ui.Label1 = makeLabel("用户名", 1, 6);
-    m_ui.Edit1 = makeEdit(81, 6, 145, 10);
-    m_ui.Label2 = makeLabel("密码", 1, 38);
-    m_ui.Edit2 = makeEdit(81, 38, 145, 12);
-    mask(m_ui.Edit2);
-    m_ui.Label3 = makeLabel("确认密码", 1, 70);
-    m_ui.Edit3 = makeEdit(81, 70, 145, 0);
-    mask(m_ui.Edit3);
-    m_ui.Label4 = makeLabel("性别", 1, 102);
-    m_ui.ComboBox1 = new QComboBox(this);
-    m_ui.ComboBox1->setFont(font);
-    m_ui.ComboBox1->setGeometry(81, 98, 145, 21);
-    m_ui.ComboBox1->addItems({QStringLiteral("男"), QStringLiteral("女")});
-    m_ui.ComboBox1->setCurrentIndex(0);
-    m_ui.Label5 = makeLabel("年龄", 1, 134);
-    m_ui.Edit5 = makeEdit(81, 134, 145, 4);
-    m_ui.Label6 = makeLabel("地区", 1, 166);
-    m_ui.Edit6 = makeEdit(81, 166, 145, 20);
-    m_ui.Label7 = makeLabel("QQ", 1, 198);
-    m_ui.Edit7 = makeEdit(81, 198, 145, 0);
-    m_ui.Label8 = makeLabel("手机", 1, 230);
-    m_ui.Edit8 = makeEdit(81, 230, 145, 12);
-    m_ui.Label9 = makeLabel("邮箱", 1, 262);
-    m_ui.Edit9 = makeEdit(81, 262, 145, 25);
-    m_ui.Label10 = makeLabel("验证码", 1, 294);
-    m_ui.Label11 = makeLabel("Label11", 49, 294);
-    m_ui.Edit4 = makeEdit(121, 294, 105, 0);
-
-    m_ui.Button1 = new QPushButton(QStringLiteral("注册"), this);
-    m_ui.Button1->setGeometry(217, 318, 75, 25);
-    // Not a default button: Enter in an edit does not register.
-    m_ui.Button1->setAutoDefault(false);
+    MaskPassword(m_ui.Edit2);
+    MaskPassword(m_ui.Edit3);
     connect(m_ui.Button1, &QPushButton::clicked, this, &TRegForm::Button1Click);
-
-    m_ui.Memo1 = new QPlainTextEdit(QStringLiteral("Memo1"), this);
-    m_ui.Memo1->setGeometry(233, 190, 273, 121);
-    m_ui.Memo1->setReadOnly(true);
-    m_ui.Memo1->setFrameShape(QFrame::NoFrame);
-    m_ui.Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_ui.Memo1->setFont(font);
-
-    QWidget* order[] = {m_ui.Edit1,     m_ui.Edit2, m_ui.Edit3,   m_ui.Edit5,
-                        m_ui.Edit6,     m_ui.Edit7, m_ui.Edit8,   m_ui.Edit9,
-                        m_ui.ComboBox1, m_ui.Edit4, m_ui.Button1, m_ui.Memo1};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
     m_ui.Edit1->setFocus();
 }
 

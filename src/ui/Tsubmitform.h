@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Controls.h"
+#include "ui_Tsubmitform.h"
 
 #include "core/Session.h"
 #include "core/TimeStamp.h"
@@ -8,27 +9,13 @@
 #include <QDialog>
 
 class DbSession;
-class QLabel;
-class QLineEdit;
-class SpeedButton;
 struct Platform;
-
-// The quick-post dialog's controls under their design names.
-struct TSubmitFormControls
-{
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    SpeedButton* SpeedButton1 = nullptr;
-};
 
 // The quick-post dialog: stores a title and a web address as a new quick post. Run it
 // modally; Accepted means a post was stored and the quick-post list should be reloaded.
-// It stays open through failed attempts, with the entries as typed.
-class TSubmitForm final : public ButtonOnlyDialog
+// It stays open through failed attempts, with the entries as typed. Its controls are those of
+// Tsubmitform.ui: Label1, Label2, Edit1 (title), Label3, Label4, Edit2 (address), SpeedButton1.
+class TSubmitForm final : public DesignedDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TSubmitForm)
@@ -39,9 +26,6 @@ public:
     TSubmitForm(QWidget* owner, const Session& session, DbSession& db, Platform& platform,
                 Clock clock = {});
     ~TSubmitForm() override;
-
-    TSubmitFormControls& Controls() { return m_ui; }
-    const TSubmitFormControls& Controls() const { return m_ui; }
 
 public slots:
     // Checks the entries and stores the post.
@@ -54,6 +38,6 @@ private:
     const Session& m_session;
     DbSession& m_db;
     Platform& m_platform;
-    TSubmitFormControls m_ui;
+    Ui::TSubmitForm m_ui;
     Clock m_clock;
 };

@@ -6,7 +6,6 @@
 #include "core/Substring.h"
 #include "platform/Platform.h"
 #include "ui/Controls.h"
-#include "ui/Fonts.h"
 #include "ui/Palette.h"
 #include "ui/Placement.h"
 #include "ui/TextBridge.h"
@@ -19,9 +18,6 @@
 
 namespace {
 
-constexpr int kClientWidth = 379;
-constexpr int kClientHeight = 205;
-constexpr int kEditHeight = 21;
 constexpr std::size_t kMaxTitleBytes = 80;
 constexpr int kMaxRequiredScore = 32767;
 
@@ -29,9 +25,7 @@ constexpr int kMaxRequiredScore = 32767;
 
 TUploadForm::TUploadForm(QWidget* owner, const Session& session, DbSession& db, Platform& platform,
                          Clock clock)
-    : ButtonOnlyDialog(owner,
-                       Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : DesignedDialog(owner)
     , m_session(session)
     , m_db(db)
     , m_platform(platform)
@@ -44,39 +38,13 @@ TUploadForm::~TUploadForm() = default;
 
 void TUploadForm::BuildControls(QWidget* owner)
 {
-    setWindowTitle(QStringLiteral("视频上传"));
-    setFixedSize(kClientWidth, kClientHeight);
+    SetUpForm(m_ui);
     // Centred over the main window, the owner.
     CentreOverMainWindow(this, owner);
-
-    const auto makeLabel = [this](const QString& text, int x, int y) {
-        return MakeLabel(this, text, x, y, SongTi(12));
-    };
-    const auto makeEdit = [this](int x, int y, int width) {
-        return MakeEdit(this, QRect(x, y, width, kEditHeight), SongTi(12));
-    };
-
-    m_ui.Label1 = makeLabel(QStringLiteral("视频名称"), 8, 8);
-    m_ui.Label3 = makeLabel(QStringLiteral("视频名称请用简体字"), 72, 8);
     SetTextColor(m_ui.Label3, palette::Red);
-    m_ui.Edit1 = makeEdit(8, 32, 361);
-    m_ui.Label2 = makeLabel(QStringLiteral("视频链接（上传链接为 http://......xxxx.swf）"), 8, 64);
-    m_ui.Edit2 = makeEdit(8, 88, 361);
-    m_ui.Edit3 = makeEdit(8, 120, 305);
-    m_ui.SpeedButton2 = new SpeedButton(QStringLiteral("测试"), this, false);
-    m_ui.SpeedButton2->setGeometry(320, 120, 49, 22);
-    m_ui.Label4 =
-        makeLabel(QStringLiteral("此积分以下的用户不能观看(不填则默认为均可观看)"), 8, 152);
-    m_ui.Label4->resize(300, m_ui.Label4->height());
-    m_ui.Edit4 = makeEdit(312, 148, 57);
-    m_ui.Edit4->setText(QStringLiteral("0"));
     SetTextColor(m_ui.Edit4, palette::Red);
-    m_ui.SpeedButton1 = new SpeedButton(QStringLiteral("上传"), this, false);
-    m_ui.SpeedButton1->setGeometry(152, 176, 65, 22);
-
-    setTabOrder(m_ui.Edit1, m_ui.Edit2);
-    setTabOrder(m_ui.Edit2, m_ui.Edit3);
-    setTabOrder(m_ui.Edit3, m_ui.Edit4);
+    // As wide as designed, as high as its text.
+    m_ui.Label4->resize(m_ui.Label4->width(), m_ui.Label4->sizeHint().height());
     m_ui.Edit1->setFocus();
 
     connect(m_ui.SpeedButton1, &QToolButton::clicked, this, &TUploadForm::SpeedButton1Click);

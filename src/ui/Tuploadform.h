@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Controls.h"
+#include "ui_Tuploadform.h"
 
 #include "core/Session.h"
 #include "core/TimeStamp.h"
@@ -10,35 +11,19 @@
 #include <string>
 
 class DbSession;
-class QLabel;
-class QLineEdit;
-class SpeedButton;
 struct Platform;
-
-// The video upload dialog's controls under their design names.
-struct TUploadFormControls
-{
-    QLabel* Label1 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QLineEdit* Edit3 = nullptr;
-    SpeedButton* SpeedButton2 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLineEdit* Edit4 = nullptr;
-    SpeedButton* SpeedButton1 = nullptr;
-};
 
 // The video upload dialog: publishes a title, a movie address and the score a viewer needs,
 // and awards the uploader 2 points. A second button previews an address in the video
 // window without publishing it. Run it modally; Accepted means a video was published and
-// the video list should be reloaded. It stays open through failed attempts.
+// the video list should be reloaded. It stays open through failed attempts. Its controls are
+// those of Tuploadform.ui: Label1, Label3, Edit1 (title), Label2, Edit2 (movie address), Edit3
+// (address to test), SpeedButton2 (test), Label4, Edit4 (score), SpeedButton1 (upload).
 //
 // The score lives in an InnoDB table and the videos in an Aria one, so no transaction can
 // hold the score update and the insert together. When the insert fails after the points
 // were added, the score is written back to the value read before the update.
-class TUploadForm final : public ButtonOnlyDialog
+class TUploadForm final : public DesignedDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TUploadForm)
@@ -49,9 +34,6 @@ public:
     TUploadForm(QWidget* owner, const Session& session, DbSession& db, Platform& platform,
                 Clock clock = {});
     ~TUploadForm() override;
-
-    TUploadFormControls& Controls() { return m_ui; }
-    const TUploadFormControls& Controls() const { return m_ui; }
 
 public slots:
     // Upload: checks the entries, raises the score by 2 and stores the video.
@@ -66,6 +48,6 @@ private:
     const Session& m_session;
     DbSession& m_db;
     Platform& m_platform;
-    TUploadFormControls m_ui;
+    Ui::TUploadForm m_ui;
     Clock m_clock;
 };

@@ -28,8 +28,8 @@ protected:
             for (const Attempt& a : attempts) {
                 if (!dialog->isVisible())
                     break;
-                dialog->Controls().Edit1->setText(a.first);
-                dialog->Controls().Edit2->setText(a.second);
+                FindControl<QLineEdit>(*dialog, "Edit1")->setText(a.first);
+                FindControl<QLineEdit>(*dialog, "Edit2")->setText(a.second);
                 dialog->SpeedButton1Click();
             }
             if (dialog->isVisible())

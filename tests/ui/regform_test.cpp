@@ -4,6 +4,7 @@
 #include "ui/Tregform.h"
 
 #include "ClosedPort.h"
+#include "Control.h"
 #include "DialogFixture.h"
 
 #include <QApplication>
@@ -48,16 +49,17 @@ struct Entry
 
 void Fill(TRegForm& form, const Entry& e)
 {
-    form.Controls().Edit1->setText(e.name);
-    form.Controls().Edit2->setText(e.password);
-    form.Controls().Edit3->setText(e.confirmation);
-    form.Controls().ComboBox1->setCurrentText(e.sex);
-    form.Controls().Edit5->setText(e.age);
-    form.Controls().Edit6->setText(e.area);
-    form.Controls().Edit7->setText(e.qq);
-    form.Controls().Edit8->setText(e.phone);
-    form.Controls().Edit9->setText(e.mail);
-    form.Controls().Edit4->setText(QString(e.code).replace("%1", form.Controls().Label11->text()));
+    Control<QLineEdit>(form, "Edit1")->setText(e.name);
+    Control<QLineEdit>(form, "Edit2")->setText(e.password);
+    Control<QLineEdit>(form, "Edit3")->setText(e.confirmation);
+    Control<QComboBox>(form, "ComboBox1")->setCurrentText(e.sex);
+    Control<QLineEdit>(form, "Edit5")->setText(e.age);
+    Control<QLineEdit>(form, "Edit6")->setText(e.area);
+    Control<QLineEdit>(form, "Edit7")->setText(e.qq);
+    Control<QLineEdit>(form, "Edit8")->setText(e.phone);
+    Control<QLineEdit>(form, "Edit9")->setText(e.mail);
+    Control<QLineEdit>(form, "Edit4")
+        ->setText(QString(e.code).replace("%1", Control<QLabel>(form, "Label11")->text()));
 }
 
 class RegFormTest : public DialogFixture
@@ -134,7 +136,7 @@ TEST_F(RegFormTest, ChecksRunInOrderAndTheFirstFailureEndsThePress)
     };
     // One dialog serves every press, with one code.
     auto form = Open();
-    const QString code = form->Controls().Label11->text();
+    const QString code = Control<QLabel>(*form, "Label11")->text();
     int registered = 0;
     int i = 0;
     for (const CheckCase& c : cases) {
@@ -165,7 +167,7 @@ TEST_F(RegFormTest, ChecksRunInOrderAndTheFirstFailureEndsThePress)
         }
         EXPECT_EQ(Accounts(), registered);
     }
-    EXPECT_EQ(form->Controls().Label11->text(), code);
+    EXPECT_EQ(Control<QLabel>(*form, "Label11")->text(), code);
     EXPECT_NE(form->result(), QDialog::Accepted);
 }
 
@@ -194,9 +196,9 @@ TEST_F(RegFormTest, AccountIsStoredAsTypedAndTheDialogKeepsItsEntries)
 
     // Registering does not close the dialog or clear what was typed.
     EXPECT_NE(form->result(), QDialog::Accepted);
-    EXPECT_EQ(form->Controls().Edit1->text(), entry.name);
-    EXPECT_EQ(form->Controls().Edit2->text(), entry.password);
-    EXPECT_EQ(form->Controls().ComboBox1->currentText(), QStringLiteral("女"));
+    EXPECT_EQ(Control<QLineEdit>(*form, "Edit1")->text(), entry.name);
+    EXPECT_EQ(Control<QLineEdit>(*form, "Edit2")->text(), entry.password);
+    EXPECT_EQ(Control<QComboBox>(*form, "ComboBox1")->currentText(), QStringLiteral("女"));
 }
 
 TEST_F(RegFormTest, NameCheckUsesTheNameAsTyped)
@@ -369,11 +371,11 @@ TEST_F(RegFormTest, ConstructionDrawsTheCodeAndLoadsTheBannerAndTheAgreement)
             EXPECT_EQ(m_fakes.prompts.Texts(), QStringList{c.message});
             EXPECT_EQ(m_fakes.prompts.Last().owner, form.get());
         }
-        EXPECT_EQ(form->Controls().Memo1->toPlainText(), c.memo);
+        EXPECT_EQ(Control<QPlainTextEdit>(*form, "Memo1")->toPlainText(), c.memo);
 
         // The code is drawn either way; the shared flag belongs to the other dialogs.
         bool number = false;
-        const int code = form->Controls().Label11->text().toInt(&number);
+        const int code = Control<QLabel>(*form, "Label11")->text().toInt(&number);
         EXPECT_TRUE(number);
         EXPECT_GE(code, 100000);
         EXPECT_LE(code, 132767);
@@ -477,32 +479,31 @@ TEST_F(RegFormTest, LayoutLimitsAndKeys)
         int maxLength;
         bool masked;
     } edits[] = {
-        {form.Controls().Edit1, 10, false},
-        {form.Controls().Edit2, 12, true},
-        {form.Controls().Edit3, unlimited.maxLength(), true},
-        {form.Controls().Edit5, 4, false},
-        {form.Controls().Edit6, 20, false},
-        {form.Controls().Edit7, unlimited.maxLength(), false},
-        {form.Controls().Edit8, 12, false},
-        {form.Controls().Edit9, 25, false},
-        {form.Controls().Edit4, unlimited.maxLength(), false},
+        {Control<QLineEdit>(form, "Edit1"), 10, false},
+        {Control<QLineEdit>(form, "Edit2"), 12, true},
+        {Control<QLineEdit>(form, "Edit3"), unlimited.maxLength(), true},
+        {Control<QLineEdit>(form, "Edit5"), 4, false},
+        {Control<QLineEdit>(form, "Edit6"), 20, false},
+        {Control<QLineEdit>(form, "Edit7"), unlimited.maxLength(), false},
+        {Control<QLineEdit>(form, "Edit8"), 12, false},
+        {Control<QLineEdit>(form, "Edit9"), 25, false},
+        {Control<QLineEdit>(form, "Edit4"), unlimited.maxLength(), false},
     };
     for (const auto& e : edits) {
         EXPECT_EQ(e.edit->maxLength(), e.maxLength);
         EXPECT_EQ(e.edit->echoMode() == QLineEdit::Password, e.masked);
     }
-    EXPECT_EQ(form.Controls().ComboBox1->count(), 2);
-    EXPECT_EQ(form.Controls().ComboBox1->itemText(1), QStringLiteral("女"));
-    EXPECT_EQ(form.Controls().ComboBox1->currentText(), QStringLiteral("男"));
-    EXPECT_TRUE(form.Controls().Memo1->isReadOnly());
+    const QComboBox* sex = Control<QComboBox>(form, "ComboBox1");
+    EXPECT_EQ(sex->count(), 2);
+    EXPECT_EQ(sex->itemText(1), QStringLiteral("女"));
+    EXPECT_EQ(sex->currentText(), QStringLiteral("男"));
+    EXPECT_TRUE(Control<QPlainTextEdit>(form, "Memo1")->isReadOnly());
 
-    const QWidget* order[] = {
-        form.Controls().Edit1, form.Controls().Edit2,   form.Controls().Edit3,
-        form.Controls().Edit5, form.Controls().Edit6,   form.Controls().Edit7,
-        form.Controls().Edit8, form.Controls().Edit9,   form.Controls().ComboBox1,
-        form.Controls().Edit4, form.Controls().Button1, form.Controls().Memo1};
-    QWidget* w = form.Controls().Edit1;
-    for (const QWidget* want : order) {
+    const char* order[] = {"Edit1", "Edit2", "Edit3",     "Edit5", "Edit6",   "Edit7",
+                           "Edit8", "Edit9", "ComboBox1", "Edit4", "Button1", "Memo1"};
+    QWidget* w = Control<QLineEdit>(form, "Edit1");
+    for (const char* name : order) {
+        const QWidget* want = Control<QWidget>(form, name);
         while (w->focusPolicy() == Qt::NoFocus || !form.isAncestorOf(w))
             w = w->nextInFocusChain();
         EXPECT_EQ(w, want) << w->metaObject()->className();
@@ -517,7 +518,7 @@ TEST_F(RegFormTest, LayoutLimitsAndKeys)
     QObject::connect(&form, &QDialog::finished, [&finished] { ++finished; });
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(form.Controls().Edit4, &press);
+        QCoreApplication::sendEvent(Control<QLineEdit>(form, "Edit4"), &press);
     }
     EXPECT_EQ(finished, 0);
     EXPECT_TRUE(m_fakes.prompts.entries.empty());

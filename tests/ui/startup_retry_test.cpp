@@ -50,8 +50,8 @@ TEST_F(StartupRetry, AFailedResolutionIsTriedAgainAtTheNextLoginAttempt)
                             session.ServerAddress =
                                 c.found.at(std::min(next++, c.found.size() - 1));
                         });
-        form.Controls().Edit1->setText("demo");
-        form.Controls().Edit2->setText("demo123");
+        FindControl<QLineEdit>(form, "Edit1")->setText("demo");
+        FindControl<QLineEdit>(form, "Edit2")->setText("demo123");
         for (int i = 0; i < c.attempts; ++i)
             form.SpeedButton1Click();
 

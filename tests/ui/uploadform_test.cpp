@@ -6,6 +6,7 @@
 #include "ui/Tflashform.h"
 #include "ui/Tuploadform.h"
 
+#include "Control.h"
 #include "DbAccounts.h"
 #include "DialogFixture.h"
 
@@ -63,9 +64,9 @@ protected:
     QString Upload(TUploadForm& form, const QString& title, const QString& link,
                    const QString& requiredScore)
     {
-        form.Controls().Edit1->setText(title);
-        form.Controls().Edit2->setText(link);
-        form.Controls().Edit4->setText(requiredScore);
+        Control<QLineEdit>(form, "Edit1")->setText(title);
+        Control<QLineEdit>(form, "Edit2")->setText(link);
+        Control<QLineEdit>(form, "Edit4")->setText(requiredScore);
         m_fakes.prompts.entries.clear();
         form.SpeedButton1Click();
         EXPECT_EQ(m_fakes.prompts.entries.size(), 1u);
@@ -156,10 +157,10 @@ TEST_F(UploadFormTest, PublishingRaisesTheScoreByTwoAndTheReloadShowsTheVideoFir
 {
     s_db->exec("INSERT INTO zumalo_sp(text, link) VALUES ('旧一', 'x'), ('旧二', 'y')");
     const auto form = Form();
-    EXPECT_EQ(form->Controls().Edit4->text(), QStringLiteral("0"))
+    EXPECT_EQ(Control<QLineEdit>(*form, "Edit4")->text(), QStringLiteral("0"))
         << "everyone may watch by default";
-    form->Controls().Edit1->setText(QStringLiteral("春天"));
-    form->Controls().Edit2->setText(QStringLiteral("http://127.0.0.1/sp/spring.swf"));
+    Control<QLineEdit>(*form, "Edit1")->setText(QStringLiteral("春天"));
+    Control<QLineEdit>(*form, "Edit2")->setText(QStringLiteral("http://127.0.0.1/sp/spring.swf"));
     form->SpeedButton1Click();
     EXPECT_EQ(m_fakes.prompts.Texts(), QStringList({kDone}));
     EXPECT_EQ(form->result(), QDialog::Accepted);
@@ -186,7 +187,7 @@ TEST_F(UploadFormTest, RefusedInsertLeavesTheScoreAsItWasOnEveryPress)
         EXPECT_EQ(Score(), "10");
         EXPECT_EQ(VideoCount(), "0");
         EXPECT_EQ(form->result(), 0);
-        EXPECT_EQ(form->Controls().Edit1->text(), QStringLiteral("春天"))
+        EXPECT_EQ(Control<QLineEdit>(*form, "Edit1")->text(), QStringLiteral("春天"))
             << "the entries stay as typed";
     }
 
@@ -247,7 +248,7 @@ TEST_F(UploadFormTest, ScoreThatCannotBeReadOrRaisedStopsBeforeTheInsert)
 TEST_F(UploadFormTest, TestButtonPlaysItsOwnFieldOnly)
 {
     const auto form = Form();
-    form->Controls().Edit2->setText(QStringLiteral("http://x/publish.swf"));
+    Control<QLineEdit>(*form, "Edit2")->setText(QStringLiteral("http://x/publish.swf"));
     form->SpeedButton2Click();
     EXPECT_EQ(m_fakes.prompts.Texts(), QStringList({"请输入测试链接地址。"}));
     EXPECT_EQ(m_fakes.prompts.Last().owner, form.get());
@@ -255,7 +256,7 @@ TEST_F(UploadFormTest, TestButtonPlaysItsOwnFieldOnly)
 
     // The player opens modally over the dialog, in test mode, with the address as typed.
     m_fakes.prompts.entries.clear();
-    form->Controls().Edit3->setText(QStringLiteral(" http://x/试.swf "));
+    Control<QLineEdit>(*form, "Edit3")->setText(QStringLiteral(" http://x/试.swf "));
     QString caption;
     QWidget* owner = nullptr;
     QTimer::singleShot(0, [&] {

@@ -9,6 +9,7 @@
 #include "ui/Tsubmitform.h"
 #include "ui/Tuploadform.h"
 
+#include "Control.h"
 #include "DbAccounts.h"
 #include "FakePlatform.h"
 #include "LogCapture.h"
@@ -80,8 +81,8 @@ protected:
     bool QuickPost()
     {
         TSubmitForm form(nullptr, m_session, *m_db, m_platform, Ticking());
-        form.Controls().Edit1->setText(QStringLiteral("新闻"));
-        form.Controls().Edit2->setText(QStringLiteral("http://example.org/"));
+        Control<QLineEdit>(form, "Edit1")->setText(QStringLiteral("新闻"));
+        Control<QLineEdit>(form, "Edit2")->setText(QStringLiteral("http://example.org/"));
         m_fakes.prompts.entries.clear();
         form.SpeedButton1Click();
         return m_fakes.prompts.Last().text == QStringLiteral("上传成功。");
@@ -89,9 +90,9 @@ protected:
     bool Upload()
     {
         TUploadForm form(nullptr, m_session, *m_db, m_platform, Ticking());
-        form.Controls().Edit1->setText(QStringLiteral("春天"));
-        form.Controls().Edit2->setText(QStringLiteral("http://x/a.swf"));
-        form.Controls().Edit4->setText(QStringLiteral("0"));
+        Control<QLineEdit>(form, "Edit1")->setText(QStringLiteral("春天"));
+        Control<QLineEdit>(form, "Edit2")->setText(QStringLiteral("http://x/a.swf"));
+        Control<QLineEdit>(form, "Edit4")->setText(QStringLiteral("0"));
         m_fakes.prompts.entries.clear();
         form.SpeedButton1Click();
         return m_fakes.prompts.Last().text == QStringLiteral("上传成功，恭喜获得2个积分。");
@@ -113,10 +114,10 @@ protected:
         session.ServerAddress = "127.0.0.1";
         const Settings settings = s_server->settings(m_bounds.first, m_bounds.second);
         TChangeForm form(nullptr, session, *m_db, settings, m_platform);
-        form.Controls().Edit1->setText(QStringLiteral("小明"));
-        form.Controls().Edit4->setText(QStringLiteral("pw"));
-        form.Controls().Edit2->setText(QStringLiteral("新密"));
-        form.Controls().Edit3->setText(QStringLiteral("新密"));
+        Control<QLineEdit>(form, "Edit1")->setText(QStringLiteral("小明"));
+        Control<QLineEdit>(form, "Edit4")->setText(QStringLiteral("pw"));
+        Control<QLineEdit>(form, "Edit2")->setText(QStringLiteral("新密"));
+        Control<QLineEdit>(form, "Edit3")->setText(QStringLiteral("新密"));
         m_fakes.prompts.entries.clear();
         form.Button1Click();
         return m_fakes.prompts.Last().text
