@@ -22,6 +22,7 @@ class ClickLabel final : public QLabel
     Q_OBJECT
 public:
     explicit ClickLabel(const QString& text, QWidget* parent);
+    explicit ClickLabel(QWidget* parent); // no text, as a form builds it
 
 signals:
     void clicked();
@@ -56,6 +57,7 @@ class SpeedButton final : public QToolButton
     Q_OBJECT
 public:
     SpeedButton(const QString& caption, QWidget* parent, bool flat = true);
+    explicit SpeedButton(QWidget* parent); // flat, no caption, as a form builds it
 };
 
 // A status bar of fixed-width panels; the last one takes the rest of the width.
@@ -64,6 +66,10 @@ class PanelStatusBar final : public QWidget
     Q_OBJECT
 public:
     PanelStatusBar(const std::vector<int>& widths, QWidget* parent);
+    // Without panels, as a form builds it; SetPanelWidths gives them.
+    explicit PanelStatusBar(QWidget* parent);
+    // Makes the panels, once, before the bar is first shown.
+    void SetPanelWidths(const std::vector<int>& widths);
     void SetPanelText(int index, const QString& text);
     QString PanelText(int index) const;
     int PanelCount() const { return static_cast<int>(m_panels.size()); }
