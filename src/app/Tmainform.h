@@ -3,7 +3,6 @@
 #include "app/ChatPanel.h"
 #include "app/ListPanel.h"
 #include "app/NoticeStrip.h"
-#include "app/TmainformControls.h"
 #include "client/ContentBrowser.h"
 #include "client/ServerFiles.h"
 #include "core/Session.h"
@@ -18,16 +17,21 @@
 #include <vector>
 
 class DbSession;
-
 class PresenceChannel;
+class QTimer;
 struct Session;
 struct Settings;
+
+namespace Ui {
+class TMainForm;
+}
 
 // The main window. Its construction is the start-up: the login dialog, then the window
 // filled from the database, the file service and the web. Its destruction is the shutdown.
 //
-// The window builds the controls (TmainformLayout.cpp) and runs start-up, shutdown and the
-// screen lock (TmainformLock.cpp); each other concern is a panel that owns its state, the
+// The window's controls come from its form, Tmainform.ui, with what Designer cannot hold
+// added in TmainformLayout.cpp; the window runs start-up, shutdown and the screen lock
+// (TmainformLock.cpp); each other concern is a panel that owns its state, the
 // controls it works on and their events: NoticeStrip (notice, banners, captions,
 // temperature, update download), ListPanel (the lists, paging, activation, the board,
 // publishing) and ChatPanel (presence, online list, profile, chat room, hint, fold). The
@@ -70,10 +74,9 @@ private slots:
     void SpeedButton15Click();
 
 private:
-    // Layout.
+    // The form and what Designer cannot hold of it.
     void BuildLayout();
-    void NameControls();
-    void BuildContentPanel();
+    void ApplyPixelFonts();
     void ShapeHintPanel();
     // The panels over the controls, and what they tell each other.
     void MakePanels();
@@ -90,7 +93,8 @@ private:
     Platform& m_platform;
     LoginRunner m_runLogin;
 
-    TMainFormControls m_ui;
+    const std::unique_ptr<Ui::TMainForm> m_ui; // the controls under their design names
+    QTimer* m_timer1 = nullptr;                // Timer1, the rotating caption's: not on the form
     ServerFiles m_files; // shared by the panels: the start-up's bound holds for them all
     // Made once the controls exist.
     std::unique_ptr<ListPanel> m_list;
@@ -99,7 +103,6 @@ private:
     bool m_loggedIn = false; // only a session that logged in is announced to the presence service
     bool m_quitRequested = false;
     bool m_destroyed = false;
-    int m_designHeight = 408;
 };
 
 // main()'s decision whether to enter the message loop: not when a quit signal came, and

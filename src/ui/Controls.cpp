@@ -12,6 +12,11 @@ ClickLabel::ClickLabel(const QString& text, QWidget* parent)
     setMouseTracking(true);
 }
 
+ClickLabel::ClickLabel(QWidget* parent)
+    : ClickLabel(QString(), parent)
+{
+}
+
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -52,10 +57,20 @@ SpeedButton::SpeedButton(const QString& caption, QWidget* parent, bool flat)
 }
 
 PanelStatusBar::PanelStatusBar(const std::vector<int>& widths, QWidget* parent)
+    : PanelStatusBar(parent)
+{
+    SetPanelWidths(widths);
+}
+
+PanelStatusBar::PanelStatusBar(QWidget* parent)
     : QWidget(parent)
-    , m_widths(widths)
 {
     setAutoFillBackground(true);
+}
+
+void PanelStatusBar::SetPanelWidths(const std::vector<int>& widths)
+{
+    m_widths = widths;
     for (std::size_t i = 0; i < widths.size(); ++i) {
         auto* panel = new QLabel(this);
         panel->setTextFormat(Qt::PlainText);

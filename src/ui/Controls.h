@@ -18,6 +18,7 @@ class ClickLabel final : public QLabel
     Q_OBJECT
 public:
     explicit ClickLabel(const QString& text, QWidget* parent);
+    explicit ClickLabel(QWidget* parent); // no text, as a form builds it
 
 signals:
     void clicked();
@@ -87,8 +88,7 @@ class SpeedButton final : public QToolButton
     Q_OBJECT
 public:
     SpeedButton(const QString& caption, QWidget* parent, bool flat = true);
-    // A flat one without a caption, as a .ui builds it.
-    explicit SpeedButton(QWidget* parent);
+    explicit SpeedButton(QWidget* parent); // flat, no caption, as a form builds it
 };
 
 // A status bar of fixed-width panels; the last one takes the rest of the width.
@@ -97,6 +97,10 @@ class PanelStatusBar final : public QWidget
     Q_OBJECT
 public:
     PanelStatusBar(const std::vector<int>& widths, QWidget* parent);
+    // Without panels, as a form builds it; SetPanelWidths gives them.
+    explicit PanelStatusBar(QWidget* parent);
+    // Makes the panels, once, before the bar is first shown.
+    void SetPanelWidths(const std::vector<int>& widths);
     void SetPanelText(int index, const QString& text);
     QString PanelText(int index) const;
     int PanelCount() const { return static_cast<int>(m_panels.size()); }
