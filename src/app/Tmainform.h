@@ -57,7 +57,8 @@ public:
 
     // What the window holds beside its controls (which answer to their design names).
     const ContentBrowser& Browser() const { return m_list->Browser(); }
-    PresenceChannel* Presence() { return m_chat->Presence(); }
+    // Null before the login, when the window has no panels yet.
+    PresenceChannel* Presence() { return m_chat ? m_chat->Presence() : nullptr; }
     NoticeStrip& Notice() { return *m_notice; }
     const std::vector<std::string>& NoticeCaptions() const { return m_notice->Captions(); }
     const std::string& FirstBannerLink() const { return m_notice->BannerLink(1); }
@@ -70,7 +71,9 @@ private slots:
     void SpeedButton15Click();
 
 private:
-    // Layout.
+    // Layout: the window's size and place at once, the rest once the user is in.
+    void PlaceWindow();
+    void BuildWindow();
     void BuildLayout();
     void NameControls();
     void BuildContentPanel();
@@ -92,7 +95,7 @@ private:
 
     TMainFormControls m_ui;
     ServerFiles m_files; // shared by the panels: the start-up's bound holds for them all
-    // Made once the controls exist.
+    // Made with the controls, after the login.
     std::unique_ptr<ListPanel> m_list;
     std::unique_ptr<NoticeStrip> m_notice;
     std::unique_ptr<ChatPanel> m_chat;

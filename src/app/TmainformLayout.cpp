@@ -53,14 +53,18 @@ QRegion RoundRectRegion(int right, int bottom, int ew, int eh)
 
 } // namespace
 
-void TMainForm::BuildLayout()
+void TMainForm::PlaceWindow()
 {
     setFixedSize(681, m_designHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TMainForm::BuildLayout()
+{
     setAutoFillBackground(true);
     SetColor(this, QPalette::Window, palette::SkyBlue);
     setFont(QFont("MS Sans Serif", 8));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
     m_ui.Image12 = new ClickLabel(QString(), this);
     m_ui.Image12->setGeometry(0, -1, 33, 19);
