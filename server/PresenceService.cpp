@@ -15,9 +15,10 @@ void PresenceService::Bucket::Refill(const Rate& rate, Clock::time_point now)
     at = now;
 }
 
-PresenceService::PresenceService(Config config, Sink sink, Log log)
+PresenceService::PresenceService(Config config, Sink sink, Log log, Sink listSink)
     : m_config(config)
     , m_sink(std::move(sink))
+    , m_listSink(listSink ? std::move(listSink) : m_sink)
     , m_log(std::move(log))
 {
     m_logins.tokens = m_config.logins.burst;
@@ -62,7 +63,7 @@ std::size_t PresenceService::OperatorBroadcast(std::string_view text)
     // A text its sender cut inside a character loses the half character.
     if (presence::EndsInLeadByte(text))
         text.remove_suffix(1);
-    Broadcast(presence::BuildTextLine(text));
+    Broadcast(presence::BuildTextLine(text), m_sink);
     const std::size_t count = Recipients().size();
     m_log(LogLevel::Info, "broadcast to " + std::to_string(count) + " online clients");
     return count;
@@ -229,7 +230,7 @@ void PresenceService::Chat(Client& client, const std::string& text, std::string_
             client.chat.tokens -= 1;
     }
     if (!why) {
-        Broadcast(datagram);
+        Broadcast(datagram, m_sink);
         return;
     }
     Warn(m_dropped,
@@ -352,11 +353,11 @@ const std::string& PresenceService::ListDatagram()
     return m_list;
 }
 
-void PresenceService::Broadcast(std::string_view datagram)
+void PresenceService::Broadcast(std::string_view datagram, const Sink& sink)
 {
     const auto& to = Recipients();
     if (!to.empty())
-        m_sink(datagram, to);
+        sink(datagram, to);
 }
 
 void PresenceService::Changed()
@@ -367,7 +368,7 @@ void PresenceService::Changed()
 
 void PresenceService::SendList(Clock::time_point now, bool change)
 {
-    Broadcast(ListDatagram());
+    Broadcast(ListDatagram(), m_listSink);
     m_lastList = now;
     if (change) {
         m_listPending = false;

@@ -88,7 +88,9 @@ public:
         Rate chat{3, 8};
     };
 
-    PresenceService(Config config, Sink sink, Log log);
+    // Lists go to listSink when given (the socket sends them when nothing urgent waits),
+    // else to sink like everything else.
+    PresenceService(Config config, Sink sink, Log log, Sink listSink = {});
 
     void Handle(const Endpoint& from, std::string_view datagram, Clock::time_point now);
     // The operator's text (GBK) as a TextLine to every online client; returns how many.
@@ -156,11 +158,12 @@ private:
     const std::string& ListDatagram();
     void Changed();
     void SendList(Clock::time_point now, bool change);
-    void Broadcast(std::string_view datagram);
+    void Broadcast(std::string_view datagram, const Sink& sink);
     void Sweep(Clock::time_point now);
 
     Config m_config;
     Sink m_sink;
+    Sink m_listSink;
     Log m_log;
 
     std::unordered_map<std::uint64_t, Client> m_clients;         // by endpoint key

@@ -115,6 +115,11 @@ void UdpServer::Send(std::string_view datagram, std::span<const Endpoint> to)
     m_changed.wait(lock, [this] { return !m_jobPending; });
 }
 
+void UdpServer::SendLater(std::string_view datagram, std::span<const Endpoint> to)
+{
+    m_later.Replace(datagram, to);
+}
+
 void UdpServer::Helper()
 {
     std::unique_lock lock(m_mutex);
@@ -187,7 +192,10 @@ void UdpServer::Run(PresenceService& service)
     auto next = service.Tick(PresenceService::Clock::now());
     for (;;) {
         const auto now = PresenceService::Clock::now();
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+        // With a delivery waiting, only a look: it goes on as soon as no input is waiting.
+        const auto wait = m_later.Empty()
+            ? std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()
+            : -1;
         std::array<pollfd, 3> fds{
             {{m_socket, POLLIN, 0}, {m_wake, POLLIN, 0}, {m_admin, POLLIN, 0}}};
         const int ready = ::poll(fds.data(), m_admin >= 0 ? 3 : 2,
@@ -230,6 +238,10 @@ void UdpServer::Run(PresenceService& service)
             }
         }
         next = service.Tick(PresenceService::Clock::now());
+        if (!m_later.Empty()) {
+            const LaterSends::Slice slice = m_later.Next(LaterSlice);
+            SendRange(slice.datagram, slice.to);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LaterSends.h"
 #include "PresenceService.h"
 
 #include <condition_variable>
@@ -37,6 +38,13 @@ public:
 
     // Sends one datagram to many endpoints through the bound socket.
     void Send(std::string_view datagram, std::span<const Endpoint> to);
+    // The same for a delivery that may wait (LaterSends): it goes out from Run's thread, a
+    // slice at a time whenever no datagram waits to be read; a newer one replaces the rest.
+    // Called from Run's thread only.
+    void SendLater(std::string_view datagram, std::span<const Endpoint> to);
+
+    // A waiting delivery goes out this many endpoints at a time.
+    static constexpr std::size_t LaterSlice = 128;
 
     // Deliveries to at least this many endpoints are shared with the helper thread.
     static constexpr std::size_t SplitAt = 512;
@@ -55,6 +63,7 @@ private:
     std::uint32_t m_boundAddress = 0; // host order; 0 when bound to every address
     std::uint16_t m_boundPort = 0;
     std::vector<std::uint32_t> m_localAddresses; // of this machine, when bound to all
+    LaterSends m_later;
 
     // The helper's one job at a time: Send waits for it before it returns.
     std::thread m_helper;

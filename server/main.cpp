@@ -111,7 +111,10 @@ int Serve(const ServerOptions& options)
     PresenceService presence(
         config,
         [&udp](std::string_view datagram, std::span<const Endpoint> to) { udp.Send(datagram, to); },
-        WriteLogLine);
+        WriteLogLine,
+        [&udp](std::string_view datagram, std::span<const Endpoint> to) {
+            udp.SendLater(datagram, to);
+        });
 
     std::thread udpThread([&] { udp.Run(presence); });
 

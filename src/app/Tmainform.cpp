@@ -28,10 +28,17 @@ TMainForm::TMainForm(Session& session, DbSession& db, const Settings& settings, 
     , m_ui(std::make_unique<Ui::TMainForm>())
     , m_files(settings, session, platform.waits)
 {
+    // The dialogs centre over the window while it is still hidden, so it has its size and
+    // place at once; its controls and panels wait for the login (StartUp).
+    PlaceWindow();
+    StartUp();
+}
+
+void TMainForm::BuildWindow()
+{
     BuildLayout();
     MakePanels();
     connect(m_ui->SpeedButton15, &QToolButton::clicked, this, &TMainForm::SpeedButton15Click);
-    StartUp();
 }
 
 void TMainForm::MakePanels()
@@ -92,15 +99,16 @@ bool MessageLoopWanted(const TMainForm& form, bool quitSignalled)
 
 void TMainForm::StartUp()
 {
-    m_list->Browser().CurrentCategory = Category::Kind::Torrents;
-    m_timer1->stop();
-
+    // The login dialog comes first, before the window's controls are made: it shows sooner,
+    // and a user who gives up never pays for a window that never shows.
     m_loggedIn = m_runLogin ? m_runLogin(*this) : DefaultLogin();
     if (!m_loggedIn) {
         // Given up: the window is never shown and the program quits.
         RequestQuit();
         return;
     }
+    BuildWindow();
+    m_list->Browser().CurrentCategory = Category::Kind::Torrents;
 
     // The design texts are replaced before the window is first painted, so that the user
     // never sees them while the fetches below wait.
@@ -164,8 +172,11 @@ void TMainForm::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    m_timer1->stop();
-    m_notice->TemperatureTimer().stop();
-    m_chat->ClosePresence();
+    if (m_timer1)
+        m_timer1->stop();
+    if (m_notice)
+        m_notice->TemperatureTimer().stop();
+    if (m_chat)
+        m_chat->ClosePresence();
     CloseDatabase(m_db);
 }

@@ -61,7 +61,8 @@ public:
 
     // What the window holds beside its controls (which answer to their design names).
     const ContentBrowser& Browser() const { return m_list->Browser(); }
-    PresenceChannel* Presence() { return m_chat->Presence(); }
+    // Null before the login, when the window has no panels yet.
+    PresenceChannel* Presence() { return m_chat ? m_chat->Presence() : nullptr; }
     NoticeStrip& Notice() { return *m_notice; }
     const std::vector<std::string>& NoticeCaptions() const { return m_notice->Captions(); }
     const std::string& FirstBannerLink() const { return m_notice->BannerLink(1); }
@@ -74,7 +75,10 @@ private slots:
     void SpeedButton15Click();
 
 private:
-    // The form and what Designer cannot hold of it.
+    // The form and what Designer cannot hold of it: the window's size and place at once,
+    // the rest once the user is in.
+    void PlaceWindow();
+    void BuildWindow();
     void BuildLayout();
     void ApplyPixelFonts();
     void ShapeHintPanel();
@@ -96,7 +100,7 @@ private:
     const std::unique_ptr<Ui::TMainForm> m_ui; // the controls under their design names
     QTimer* m_timer1 = nullptr;                // Timer1, the rotating caption's: not on the form
     ServerFiles m_files; // shared by the panels: the start-up's bound holds for them all
-    // Made once the controls exist.
+    // Made with the controls, after the login.
     std::unique_ptr<ListPanel> m_list;
     std::unique_ptr<NoticeStrip> m_notice;
     std::unique_ptr<ChatPanel> m_chat;

@@ -36,6 +36,13 @@ QRegion RoundRectRegion(int right, int bottom, int ew, int eh)
 
 } // namespace
 
+void TMainForm::PlaceWindow()
+{
+    setFixedSize(681, 408); // the form's size (Tmainform.ui), before the form is made
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
 void TMainForm::BuildLayout()
 {
     m_ui->setupUi(this);
@@ -62,8 +69,6 @@ void TMainForm::BuildLayout()
     m_ui->sb->SetPanelWidths({82, 65, 93, 200, 0});
     m_ui->sb->SetPanelText(1, "QEL Studio");
     m_ui->Edit2->setFocus();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
     // Found by its design name like the controls.
     m_timer1 = new QTimer(this);

@@ -88,13 +88,15 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     InstallQtChinese(app); // the framework's buttons and dialogs in Chinese, whatever the locale
-    // The desktop entry's name ties the window to its menu entry and icon; the icon from
-    // the theme when installed, else the one compiled in.
+    // The desktop entry's name ties the window to its menu entry and the theme's icon. The
+    // window's own icon is the same picture compiled in: a theme lookup before the first
+    // window costs more than the whole login dialog's layout (the search of the icon themes,
+    // and the SVG engine for the installed scalable icon).
     QGuiApplication::setDesktopFileName(QStringLiteral("example.zumalo.zumalo"));
-    QIcon builtIn;
-    builtIn.addFile(QStringLiteral(":/assets/zumalo-32.png"));
-    builtIn.addFile(QStringLiteral(":/assets/zumalo-256.png"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zumalo"), builtIn));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/assets/zumalo-32.png"));
+    icon.addFile(QStringLiteral(":/assets/zumalo-256.png"));
+    QApplication::setWindowIcon(icon);
     const QuitSignals quitSignals;
     try {
         InstallFontSubstitutes();

@@ -283,8 +283,10 @@ TEST_F(MainFormStartUp, GivenUpLoginNeverShowsTheWindowAndAnnouncesNoName)
         TMainForm& form = Start(c.runner);
         EXPECT_TRUE(form.QuitRequested());
         EXPECT_FALSE(form.isVisible());
-        EXPECT_FALSE(Control<QTimer>("Timer1")->isActive());
-        EXPECT_FALSE(Control<QTimer>("TemperatureTimer")->isActive());
+        // No timer of the window runs; its controls were never made.
+        for (const QTimer* timer : form.findChildren<QTimer*>())
+            EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
+        EXPECT_EQ(form.findChild<QWidget*>("SpeedButton9"), nullptr);
         EXPECT_EQ(form.Presence(), nullptr);
         Destroy();
         EXPECT_TRUE(Datagrams().empty());

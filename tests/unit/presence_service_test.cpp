@@ -3,6 +3,7 @@
 // session goes.
 #include "PresenceService.h"
 
+#include "core/GbkText.h"
 #include "core/Presence.h"
 
 #include <gtest/gtest.h>
@@ -203,3 +204,35 @@ TEST(PresenceRules, ASessionThatNeverConfirmsGoesAfterTenSeconds)
 }
 
 } // namespace
+
+// The lists to everyone may wait (the socket sends them when nothing urgent is waiting);
+// answers, the first list of a newcomer and relayed chat go straight out.
+TEST(PresenceRules, OnlyListsToEveryoneGoToTheListSink)
+{
+    std::vector<std::uint8_t> straight;
+    std::vector<std::uint8_t> later;
+    const auto keep = [](std::vector<std::uint8_t>& into) {
+        return [&into](std::string_view datagram, std::span<const Endpoint> to) {
+            into.insert(into.end(), to.size(), ReadType(datagram));
+        };
+    };
+    PresenceService service(
+        {}, keep(straight), [](LogLevel, const std::string&) {}, keep(later));
+    auto now = Clock::time_point{} + 1000s;
+    for (const auto& [endpoint, name] : {std::pair{Endpoint{A, 1}, "alice"}, {{B, 1}, "bob"}}) {
+        service.Handle(endpoint, BuildLoginRequest(name), now);
+        service.Handle(endpoint, BuildLoginAck(), now);
+        now += 1s;
+        service.Tick(now);
+    }
+    service.Handle({A, 1}, BuildTextLine(Utf8ToGbk("alice说: 你好")), now);
+
+    const auto count = [](const std::vector<std::uint8_t>& in, MessageType type) {
+        return std::count(in.begin(), in.end(), static_cast<std::uint8_t>(type));
+    };
+    EXPECT_EQ(count(straight, MessageType::LoginAnswer), 2);
+    EXPECT_EQ(count(straight, MessageType::OnlineList), 2); // each newcomer's own
+    EXPECT_EQ(count(straight, MessageType::TextLine), 2);
+    EXPECT_EQ(count(later, MessageType::OnlineList), 1); // bob's arrival, to alice
+    EXPECT_EQ(count(later, MessageType::TextLine), 0);
+}
