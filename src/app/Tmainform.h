@@ -22,7 +22,7 @@ class QTimer;
 struct Session;
 struct Settings;
 
-namespace Ui {
+namespace Ui { // NOLINT(readability-identifier-naming): uic names its namespace
 class TMainForm;
 }
 
