@@ -72,18 +72,5 @@ QString ContentBrowser::Counter() const
 EntryOpening OpenEntry(DbSession& db, ListKind list, const std::string& title,
                        const std::string& user)
 {
-    using Kind = EntryOpening::Kind;
-    Activation activation = Activate(db, list, title, user);
-    const Kind kind = [&activation] {
-        switch (activation.kind) {
-        case Activation::Kind::Open: return Kind::Open;
-        case Activation::Kind::Nothing: return Kind::Nothing;
-        case Activation::Kind::LookupFailed: return Kind::LookupFailed;
-        case Activation::Kind::ScoreFailed: return Kind::ScoreFailed;
-        case Activation::Kind::ScoreTooLow: return Kind::ScoreTooLow;
-        case Activation::Kind::NotANumber: break;
-        }
-        return Kind::NotANumber;
-    }();
-    return {kind, std::move(activation.link), std::move(activation.error)};
+    return Activate(db, list, title, user);
 }

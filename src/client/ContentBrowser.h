@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EntryOpening.h"
 #include "core/ListKind.h"
 
 #include <QString>
@@ -55,21 +56,6 @@ private:
     DbSession& m_db;
 };
 
-// What opening an entry of a list comes to. Board rows open nothing.
-struct EntryOpening
-{
-    enum class Kind {
-        Open,         // open link
-        Nothing,      // nothing to do: a board row, or the entry or the account is gone
-        LookupFailed, // the entry could not be read
-        ScoreFailed,  // the user's score could not be read (videos)
-        ScoreTooLow,  // the video needs more score than the user has
-        NotANumber,   // a stored score is no integer: error holds the conversion's text
-    };
-    Kind kind = Kind::Nothing;
-    std::string link;  // GBK, for Open
-    std::string error; // GBK, for NotANumber
-};
 // Looks up the entry with this title (GBK); a video opens only when user's score reaches the
 // score it needs.
 EntryOpening OpenEntry(DbSession& db, ListKind list, const std::string& title,

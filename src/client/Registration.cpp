@@ -32,11 +32,5 @@ Registration::Outcome Registration::Register(const AccountEntry& account)
 {
     if (!m_connected)
         return Outcome::Failed;
-    switch (m_login->Register(account)) {
-    case RegisterOutcome::Failed: return Outcome::Failed;
-    case RegisterOutcome::NameTaken: return Outcome::NameTaken;
-    case RegisterOutcome::NotStored: return Outcome::NotStored;
-    case RegisterOutcome::Registered: break;
-    }
-    return Outcome::Registered;
+    return m_login->Register(account);
 }

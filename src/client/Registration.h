@@ -17,12 +17,7 @@ struct Settings;
 class Registration
 {
 public:
-    enum class Outcome {
-        Registered, // also when an earlier try of this very account turned out stored
-        Failed,     // a statement failed, or an earlier try could not be settled
-        NameTaken,
-        NotStored, // the account's own write failed
-    };
+    using Outcome = RegisterOutcome;
 
     Registration(Session& session, DbSession& db, const Settings& settings);
     ~Registration();

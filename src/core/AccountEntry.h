@@ -14,3 +14,11 @@ struct AccountEntry
     std::string phone;
     std::string mail;
 };
+
+// What registering an account comes to; the registration dialog words each.
+enum class RegisterOutcome {
+    Registered, // also when an earlier try of this very account turned out stored
+    Failed,     // a statement failed, or an earlier try could not be settled
+    NameTaken,
+    NotStored, // the account's own write failed
+};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EntryOpening.h"
 #include "db/Statements.h"
 
 #include <string>
@@ -13,21 +14,7 @@ constexpr bool ScoreAllows(int score, int requiredScore)
     return score >= requiredScore;
 }
 
-// What opening a row of a list comes to. Board rows open nothing.
-struct Activation
-{
-    enum class Kind {
-        Open,         // open link
-        Nothing,      // nothing to do: a board row, or the entry or the account is gone
-        LookupFailed, // the entry could not be read
-        ScoreFailed,  // the user's score could not be read (videos)
-        ScoreTooLow,  // the video needs more score than the user has
-        NotANumber,   // a stored score is no integer: error holds the conversion's text
-    };
-    Kind kind = Kind::Nothing;
-    std::string link;  // GBK, for Open
-    std::string error; // GBK, for NotANumber
-};
+using Activation = EntryOpening;
 
 // Looks up the entry with this title; a video is opened only when user's score reaches the
 // score it needs, read after the entry.

@@ -10,12 +10,6 @@ struct Settings;
 class DbSession;
 
 // What the account steps give back; the dialogs word each for the user.
-enum class RegisterOutcome {
-    Registered,
-    Failed, // a statement failed, or an earlier try could not be settled
-    NameTaken,
-    NotStored, // the account's own write failed
-};
 enum class LoginOutcome {
     LoggedIn,
     Failed, // the statement failed
