@@ -91,11 +91,14 @@ int main(int argc, char** argv)
     // The desktop entry's name ties the window to its menu entry and the theme's icon. The
     // window's own icon is the same picture compiled in: a theme lookup before the first
     // window costs more than the whole login dialog's layout (the search of the icon themes,
-    // and the SVG engine for the installed scalable icon).
+    // and the SVG engine for the installed scalable icon). Only the title bar's and task
+    // bar's sizes: each size is decoded at once and sent to the X server with every window,
+    // and a 256-pixel one alone delayed the login dialog by about 8 ms. Larger views (the
+    // window switcher, the launcher) take the theme's icon through the desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.zumalo.zumalo"));
     QIcon icon;
-    icon.addFile(QStringLiteral(":/assets/zumalo-32.png"));
-    icon.addFile(QStringLiteral(":/assets/zumalo-256.png"));
+    for (const int size : {16, 32, 48})
+        icon.addFile(QStringLiteral(":/assets/zumalo-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     const QuitSignals quitSignals;
     try {
