@@ -2,6 +2,7 @@
 
 #include "client/Publishing.h"
 #include "core/GbkText.h"
+#include "platform/FreedMemory.h"
 #include "platform/Platform.h"
 #include "ui/Palette.h"
 #include "ui/Placement.h"
@@ -42,7 +43,12 @@ TFlashForm::TFlashForm(QWidget* owner, Mode mode, const std::string& titleGbk,
     OpenMovie(true);
 }
 
-TFlashForm::~TFlashForm() = default;
+// The window's pictures, glyphs and player plumbing are freed after this body, and the
+// player's surface may be deleted later still: the pages go back once all of that is done.
+TFlashForm::~TFlashForm()
+{
+    ReturnFreedMemoryLater();
+}
 
 std::string TFlashForm::TestTitle()
 {
