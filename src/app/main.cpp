@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "db/DbSession.h"
+#include "platform/FontWarmUp.h"
 #include "platform/QtTranslation.h"
 #include "platform/QuitSignals.h"
 #include "platform/RealPlatform.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zumalo: %s; the client needs a graphical session\n", reason.c_str());
         return 1;
     }
+    FontWarmUp fonts; // while the display connects
     QApplication app(argc, argv);
     InstallQtChinese(app); // the framework's buttons and dialogs in Chinese, whatever the locale
     // The desktop entry's name ties the window to its menu entry and the theme's icon. The
@@ -102,6 +104,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(icon);
     const QuitSignals quitSignals;
     try {
+        fonts.Join(); // the login dialog's texts need it: one loading, never two at once
         InstallFontSubstitutes();
 
         // The process-wide session and database connection.
