@@ -9,6 +9,8 @@
 #include "net/Http.h"
 #include "net/WaitBudget.h"
 
+#include <system_error>
+
 ServerLogin::ServerLogin(Session& session, DbSession& db, const Settings& settings,
                          const Waits& waits, Resolver resolve)
     : m_session(session)
@@ -60,6 +62,22 @@ std::optional<std::string> ServerLogin::ResolveAndFetchBanner()
     if (startup.UsedUp())
         return std::nullopt;
     return FetchBanner(startup.Bounded(m_settings));
+}
+
+void ServerLogin::StartResolveAndFetchBanner()
+{
+    try {
+        m_startup = std::async(std::launch::async, [this] { return ResolveAndFetchBanner(); });
+    } catch (const std::system_error&) {
+        std::promise<std::optional<std::string>> done;
+        done.set_value(ResolveAndFetchBanner());
+        m_startup = done.get_future();
+    }
+}
+
+std::optional<std::string> ServerLogin::TakeStartupBanner()
+{
+    return m_startup.valid() ? m_startup.get() : std::nullopt;
 }
 
 ServerLogin::Outcome ServerLogin::Attempt(const std::string& name, const std::string& password)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,11 @@ public:
     // (settings.startupFetchSeconds), so that a hung server delays the login dialog only so
     // long; no banner is asked for once the bound is used up.
     std::optional<std::string> ResolveAndFetchBanner();
+    // The same on a thread of its own, so that the login dialog is laid out meanwhile;
+    // TakeStartupBanner waits for it and gives its result. Nothing else of this object may
+    // be used in between. Without a thread to be had, it runs at once.
+    void StartResolveAndFetchBanner();
+    std::optional<std::string> TakeStartupBanner();
     // Connects and logs in with the texts as typed, blanks included; both are non-blank.
     Outcome Attempt(const std::string& name, const std::string& password);
 
@@ -55,4 +61,5 @@ private:
     const Waits& m_waits;
     Resolver m_resolve;
     std::unique_ptr<login> m_login;
+    std::future<std::optional<std::string>> m_startup;
 };

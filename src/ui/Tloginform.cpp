@@ -33,16 +33,20 @@ TLoginForm::TLoginForm(QWidget* owner, int mode, Session& session, DbSession& db
     , m_server(
           std::make_unique<ServerLogin>(session, db, settings, platform.waits, std::move(resolve)))
 {
-    BuildLayout();
-
-    const WaitScope waiting(m_platform.waits); // the resolution and the banner wait on the network
     if (m_mode == StartupMode) {
         // The dialog shows nothing of the resolution; a failure surfaces as the
         // connection failure of the first login attempt, which resolves again. The lookup
         // and the banner share one bound, so that a hung server delays the dialog only so long.
-        ShowBanner(m_server->ResolveAndFetchBanner());
+        // Both go on while the dialog is laid out: neither needs the other, and the dialog
+        // shows only once both are done.
+        m_server->StartResolveAndFetchBanner();
+        BuildLayout();
+        const WaitScope waiting(m_platform.waits); // what is left of them waits on the network
+        ShowBanner(m_server->TakeStartupBanner());
     } else {
+        BuildLayout();
         setWindowTitle(QStringLiteral("Zumalo已锁定"));
+        const WaitScope waiting(m_platform.waits); // the banner waits on the network
         ShowBanner(m_server->FetchBanner(m_settings));
     }
 }
