@@ -2,12 +2,13 @@
 
 #include "core/Settings.h"
 
+#include "net/CurlLibrary.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -64,11 +65,13 @@ int CheckPace(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off
 
 struct CurlDeleter
 {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    const CurlApi* curl;
+    void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 struct SlistDeleter
 {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const CurlApi* curl;
+    void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
 
 } // namespace
@@ -77,45 +80,49 @@ Q_LOGGING_CATEGORY(lcHttp, "zumalo.http", QtWarningMsg)
 
 HttpResult HttpGet(const std::string& url, const HttpOptions& options)
 {
-    // The only global set-up of libcurl in the process; it is not thread-safe, so once.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
     using Outcome = HttpResult::Outcome;
     HttpResult result;
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    std::string missing;
+    const CurlApi* api = LoadCurl(&missing);
+    if (!api) {
+        result.outcome = Outcome::NoClient;
+        result.error = missing;
+        qCWarning(lcHttp) << "GET" << url.c_str() << "failed:" << result.error.c_str();
+        return result;
+    }
+    std::unique_ptr<CURL, CurlDeleter> handle(api->easy_init(), CurlDeleter{api});
     if (!handle) {
         result.outcome = Outcome::NoClient;
         result.error = "curl_easy_init failed";
         return result;
     }
-    curl_slist* list = curl_slist_append(nullptr, ("Accept: " + options.accept).c_str());
+    curl_slist* list = api->slist_append(nullptr, ("Accept: " + options.accept).c_str());
     for (const std::string& line : options.extraHeaders)
-        list = curl_slist_append(list, line.c_str());
-    std::unique_ptr<curl_slist, SlistDeleter> headers(list);
+        list = api->slist_append(list, line.c_str());
+    std::unique_ptr<curl_slist, SlistDeleter> headers(list, SlistDeleter{api});
 
     Sink sink{&result.body, options.maxBytes, options.stopAtCapacity};
     CURL* curl = handle.get();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, options.userAgent.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, options.timeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytes);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
+    api->easy_setopt(curl, CURLOPT_URL, url.c_str());
+    api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    api->easy_setopt(curl, CURLOPT_USERAGENT, options.userAgent.c_str());
+    api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
+    api->easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+    api->easy_setopt(curl, CURLOPT_TIMEOUT, options.timeoutSeconds);
+    api->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytes);
+    api->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
     Pace pace{options.floorBytesPerSecond, options.graceSeconds};
     if (options.floorBytesPerSecond > 0) {
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckPace);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &pace);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckPace);
+        api->easy_setopt(curl, CURLOPT_XFERINFODATA, &pace);
+        api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     }
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    api->easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    const CURLcode rc = api->easy_perform(curl);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
 
     const bool whole = rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && sink.full);
     if (whole && result.status >= 400) {
@@ -129,14 +136,14 @@ HttpResult HttpGet(const std::string& url, const HttpOptions& options)
     } else {
         // Until a response has arrived nothing was opened; after that the body broke off.
         result.outcome = result.status == 0 ? Outcome::NoResponse : Outcome::BrokenOff;
-        result.error = rc == CURLE_OK ? "no HTTP response" : curl_easy_strerror(rc);
+        result.error = rc == CURLE_OK ? "no HTTP response" : api->easy_strerror(rc);
         if (pace.exceeded)
             result.error = "slower than " + std::to_string(options.floorBytesPerSecond)
                 + " bytes a second on average after " + std::to_string(options.graceSeconds)
                 + " s, " + std::to_string(result.body.size()) + " bytes received";
         // A connection that was never made is the network's failure, not a slow transfer.
         curl_off_t connectedAfter = 0;
-        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+        api->easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectedAfter);
         result.gaveUp = pace.exceeded || (rc == CURLE_OPERATION_TIMEDOUT && connectedAfter > 0);
     }
     result.ok = result.outcome == Outcome::Ok;
