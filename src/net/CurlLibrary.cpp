@@ -1,6 +1,6 @@
 #include "net/CurlLibrary.h"
 
-#include <dlfcn.h>
+#include "core/SharedLibrary.h"
 
 #include <mutex>
 
@@ -16,41 +16,26 @@ struct Loaded
     std::string error;
 };
 
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& function, std::string& error)
-{
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    if (!function)
-        error = std::string(LibraryName) + " has no " + name;
-    return function != nullptr;
-}
-
 Loaded Load()
 {
     Loaded loaded;
-    // Never closed: libcurl's global state lives until the program ends.
-    void* library = ::dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* why = ::dlerror();
-        loaded.error = why ? why : LibraryName;
-        return loaded;
-    }
+    SharedLibrary library(LibraryName);
     CurlApi& a = loaded.api;
-    std::string& e = loaded.error;
     decltype(&::curl_global_init) globalInit = nullptr;
-    loaded.ok = Resolve(library, "curl_global_init", globalInit, e)
-        && Resolve(library, "curl_easy_init", a.easy_init, e)
-        && Resolve(library, "curl_easy_setopt", a.easy_setopt, e)
-        && Resolve(library, "curl_easy_perform", a.easy_perform, e)
-        && Resolve(library, "curl_easy_getinfo", a.easy_getinfo, e)
-        && Resolve(library, "curl_easy_cleanup", a.easy_cleanup, e)
-        && Resolve(library, "curl_easy_strerror", a.easy_strerror, e)
-        && Resolve(library, "curl_slist_append", a.slist_append, e)
-        && Resolve(library, "curl_slist_free_all", a.slist_free_all, e);
+    loaded.ok = library.Resolve("curl_global_init", globalInit)
+        && library.Resolve("curl_easy_init", a.easy_init)
+        && library.Resolve("curl_easy_setopt", a.easy_setopt)
+        && library.Resolve("curl_easy_perform", a.easy_perform)
+        && library.Resolve("curl_easy_getinfo", a.easy_getinfo)
+        && library.Resolve("curl_easy_cleanup", a.easy_cleanup)
+        && library.Resolve("curl_easy_strerror", a.easy_strerror)
+        && library.Resolve("curl_slist_append", a.slist_append)
+        && library.Resolve("curl_slist_free_all", a.slist_free_all);
+    loaded.error = library.Error();
     // The only global set-up of libcurl in the process; it is not thread-safe, so here, once.
     if (loaded.ok && globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         loaded.ok = false;
-        e = std::string(LibraryName) + ": curl_global_init failed";
+        loaded.error = std::string(LibraryName) + ": curl_global_init failed";
     }
     return loaded;
 }
