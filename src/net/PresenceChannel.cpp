@@ -1,10 +1,9 @@
 #include "net/PresenceChannel.h"
 
 #include "core/Presence.h"
+#include "net/DatagramSocket.h"
 
-#include <QHostAddress>
 #include <QPointer>
-#include <QUdpSocket>
 
 #include <cerrno>
 #include <cstring>
@@ -43,18 +42,19 @@ void PresenceChannel::Start()
 
     // The socket is made here but never bound: the system picks the local port at the first
     // send, and the socket is watched for datagrams from then on.
-    m_socket = std::make_unique<QUdpSocket>();
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
+    std::string moduleError;
+    m_socket = MakeDatagramSocket(moduleError);
+    const int fd = m_socket ? ::socket(AF_INET, SOCK_DGRAM, 0) : -1;
+    if (!m_socket) {
+        qCWarning(lcPresence) << "cannot load the UDP socket module:" << moduleError.c_str();
+        emit socketError(QString::fromUtf8(presence_texts::SocketCreateError));
+    } else if (fd < 0) {
         qCWarning(lcPresence) << "cannot make the UDP socket:" << strerror(errno);
         emit socketError(QString::fromUtf8(presence_texts::SocketCreateError));
-    } else if (!m_socket->setSocketDescriptor(fd, QAbstractSocket::BoundState,
-                                              QIODevice::ReadWrite)) {
-        qCWarning(lcPresence) << "cannot watch the UDP socket:" << m_socket->errorString();
+    } else if (!m_socket->Adopt(fd, [this] { OnSocketMessage(); })) {
+        qCWarning(lcPresence) << "cannot watch the UDP socket:" << m_socket->ErrorString();
         ::close(fd);
         emit socketError(QString::fromUtf8(presence_texts::SocketWatchError));
-    } else {
-        connect(m_socket.get(), &QUdpSocket::readyRead, this, &PresenceChannel::OnSocketMessage);
     }
 
     // inet_addr: a text that is not a dotted address gives 255.255.255.255; SendTo sends
@@ -156,22 +156,18 @@ void PresenceChannel::OnSocketMessage()
 {
     // The window may close, and destroy this channel, in a slot of a signal emitted below.
     const QPointer<PresenceChannel> alive(this);
-    while (alive && m_socket && m_socket->state() == QAbstractSocket::BoundState
-           && m_socket->hasPendingDatagrams()) {
-        const qint64 size = m_socket->pendingDatagramSize();
-        QByteArray buffer(static_cast<qsizetype>(std::max<qint64>(size, 1)), '\0');
-        QHostAddress from;
-        quint16 fromPort = 0;
-        const qint64 got = m_socket->readDatagram(buffer.data(), buffer.size(), &from, &fromPort);
+    while (alive && m_socket && m_socket->IsOpen() && m_socket->HasPendingDatagrams()) {
+        const std::int64_t size = m_socket->PendingDatagramSize();
+        QByteArray buffer(static_cast<qsizetype>(std::max<std::int64_t>(size, 1)), '\0');
+        DatagramSocket::Source from;
+        const std::int64_t got = m_socket->ReadDatagram(buffer.data(), buffer.size(), from);
         // A failed receive is ignored; Decode drops a datagram longer than the client takes.
         if (got < 0)
             continue;
-        bool isIpv4 = false;
-        const std::uint32_t fromIp = from.toIPv4Address(&isIpv4);
-        if (!isIpv4 || fromIp != m_serverIp || fromPort != m_serverPort)
+        if (!from.isIpv4 || from.ip != m_serverIp || from.port != m_serverPort)
             continue; // not from the server's endpoint: no effect at all
-        m_peerIp = fromIp;
-        m_peerPort = fromPort;
+        m_peerIp = from.ip;
+        m_peerPort = from.port;
         HandleDatagram(std::string_view(buffer.constData(), static_cast<std::size_t>(got)));
     }
 }
@@ -274,7 +270,7 @@ bool PresenceChannel::SendText(std::string_view gbkText)
 {
     if (!SendTo(presence::BuildTextLine(gbkText), m_peerIp, m_peerPort)) {
         qCWarning(lcPresence) << "chat line not sent:"
-                              << (m_socket ? m_socket->errorString() : QStringLiteral("no socket"));
+                              << (m_socket ? m_socket->ErrorString() : QStringLiteral("no socket"));
         emit sendFailed();
         return false;
     }
@@ -293,7 +289,7 @@ void PresenceChannel::Logout()
     if (m_state != State::Failed) // withdrawn already
         SendLogoutNotice();
     if (m_socket)
-        m_socket->close();
+        m_socket->Close();
     m_state = State::Closed;
 }
 
@@ -306,13 +302,11 @@ void PresenceChannel::SendLogoutNotice()
 
 quint16 PresenceChannel::localPort() const
 {
-    if (!m_socket || !m_socket->isValid())
+    if (!m_socket || !m_socket->IsOpen())
         return 0;
     sockaddr_in local{};
     socklen_t length = sizeof local;
-    if (::getsockname(static_cast<int>(m_socket->socketDescriptor()),
-                      reinterpret_cast<sockaddr*>(&local), &length)
-        != 0)
+    if (::getsockname(m_socket->Descriptor(), reinterpret_cast<sockaddr*>(&local), &length) != 0)
         return 0;
     return ntohs(local.sin_port);
 }
@@ -320,10 +314,9 @@ quint16 PresenceChannel::localPort() const
 std::optional<PresenceChannel::KeepOnlineSend> PresenceChannel::keepOnlineSend() const
 {
     if (!TimerKeepOnline.isActive() || m_state != State::Online || m_attempt != Attempt::None
-        || !m_socket || m_socket->state() != QAbstractSocket::BoundState
-        || m_serverIp == INADDR_NONE)
+        || !m_socket || !m_socket->IsOpen() || m_serverIp == INADDR_NONE)
         return std::nullopt;
-    return KeepOnlineSend{static_cast<int>(m_socket->socketDescriptor()),
+    return KeepOnlineSend{m_socket->Descriptor(),
                           m_serverIp,
                           m_serverPort,
                           presence::BuildKeepOnline(m_session.UserName),
@@ -333,9 +326,9 @@ std::optional<PresenceChannel::KeepOnlineSend> PresenceChannel::keepOnlineSend()
 
 bool PresenceChannel::SendTo(const std::string& datagram, std::uint32_t ip, quint16 port)
 {
-    if (!m_socket || m_socket->state() != QAbstractSocket::BoundState || ip == INADDR_NONE)
+    if (!m_socket || !m_socket->IsOpen() || ip == INADDR_NONE)
         return false;
-    const qint64 sent = m_socket->writeDatagram(
-        datagram.data(), static_cast<qint64>(datagram.size()), QHostAddress(ip), port);
-    return sent == static_cast<qint64>(datagram.size());
+    const std::int64_t sent = m_socket->WriteDatagram(
+        datagram.data(), static_cast<std::int64_t>(datagram.size()), ip, port);
+    return sent == static_cast<std::int64_t>(datagram.size());
 }

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-class QUdpSocket;
+class DatagramSocket;
 
 // What went wrong on the presence channel, for an operator: "zumalo.presence".
 Q_DECLARE_LOGGING_CATEGORY(lcPresence)
@@ -146,7 +146,7 @@ private:
 
     Session& m_session;
     const Settings& m_settings;
-    std::unique_ptr<QUdpSocket> m_socket;
+    std::unique_ptr<DatagramSocket> m_socket;
     std::uint32_t m_serverIp = 0; // host byte order; INADDR_NONE for a text that is no address
     quint16 m_serverPort = 0;
     std::uint32_t m_peerIp = 0;

@@ -1,6 +1,7 @@
 // What the real client has mapped when its login dialog is up: the database's client library
-// waits for the first connection and Qt Multimedia for the first sound, so neither may be
-// there yet. The client runs on an Xvfb of the test's own, where its dialog is seen mapped.
+// waits for the first connection, Qt Multimedia for the first sound and Qt Network for the
+// presence channel after the login, so none of them may be there yet. The client runs on an
+// Xvfb of the test's own, where its dialog is seen mapped.
 
 #include <QByteArray>
 #include <QDir>
@@ -109,7 +110,7 @@ protected:
     QProcess m_client;
 };
 
-TEST_F(StartupLibraries, TheLoginDialogShowsWithoutTheDatabaseLibraryOrQtMultimedia)
+TEST_F(StartupLibraries, TheLoginDialogShowsWithoutTheDatabaseLibraryQtMultimediaOrQtNetwork)
 {
     const QString display = StartXvfb();
     ASSERT_FALSE(display.isEmpty()) << "no Xvfb could be started";
@@ -149,6 +150,9 @@ TEST_F(StartupLibraries, TheLoginDialogShowsWithoutTheDatabaseLibraryOrQtMultime
     EXPECT_FALSE(mapped.contains("libmariadb"));
     EXPECT_FALSE(mapped.contains("libQt6Multimedia"));
     EXPECT_FALSE(mapped.contains("zumalo-sound"));
+    // Qt Network is for the presence channel, which starts after the login.
+    EXPECT_FALSE(mapped.contains("libQt6Network"));
+    EXPECT_FALSE(mapped.contains("zumalo-udp"));
 }
 
 } // namespace
