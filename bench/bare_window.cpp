@@ -16,6 +16,9 @@
 #include <QScreen>
 
 #ifdef BARE_WINDOW_FETCH
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
 #include <curl/curl.h>
 
 #include <cstring>
@@ -84,8 +87,15 @@ int main(int argc, char** argv)
         std::string last;
         for (const char* url : fetches)
             last = Fetch(url);
-        const QImage picture = QImage::fromData(reinterpret_cast<const uchar*>(last.data()),
-                                                static_cast<int>(last.size()), "BMP");
+        // Qt's BMP reader alone, as the client reads its banners: the general decoder would
+        // first load every image plugin to ask it.
+        QByteArray bytes =
+            QByteArray::fromRawData(last.data(), static_cast<qsizetype>(last.size()));
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        QImageReader reader(&device, "bmp");
+        reader.setAutoDetectImageFormat(false);
+        const QImage picture = reader.read();
         if (!picture.isNull())
             banner.setPixmap(QPixmap::fromImage(picture));
     }

@@ -8,6 +8,7 @@
 #include "core/UpdateArchive.h"
 #include "platform/Platform.h"
 #include "ui/Controls.h"
+#include "ui/Pictures.h"
 #include "ui/TextBridge.h"
 #include "ui/WindowPrompts.h"
 
@@ -59,10 +60,8 @@ void NoticeStrip::FetchBanners()
                    {m_ui.Image2, m_settings.highBannerPath}};
     for (const auto& banner : banners) {
         const std::optional<std::string> got = m_files.Fetch(banner.path);
-        QImage picture;
-        if (!got
-            || !picture.loadFromData(reinterpret_cast<const uchar*>(got->data()),
-                                     static_cast<int>(got->size()), "BMP"))
+        const QImage picture = got ? DecodeBmp(*got) : QImage();
+        if (picture.isNull())
             return;
         banner.image->setPixmap(QPixmap::fromImage(picture));
     }

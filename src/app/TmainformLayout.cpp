@@ -11,6 +11,7 @@
 #include "ui/Fonts.h"
 #include "ui/OnlineList.h"
 #include "ui/Palette.h"
+#include "ui/Pictures.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -55,15 +56,15 @@ void TMainForm::BuildLayout()
     SetColor(m_ui->Label17, QPalette::WindowText, Qt::white);
 
     InitArtwork();
-    m_ui->Image12->setPixmap(QPixmap(artwork::NoticeBadge));
-    m_ui->Image1->setPixmap(QPixmap(artwork::BannerLeft));
-    m_ui->Image2->setPixmap(QPixmap(artwork::BannerRight));
-    m_ui->Image11->setPixmap(QPixmap(artwork::ButtonBar));
+    m_ui->Image12->setPixmap(LoadPng(artwork::NoticeBadge));
+    m_ui->Image1->setPixmap(LoadPng(artwork::BannerLeft));
+    m_ui->Image2->setPixmap(LoadPng(artwork::BannerRight));
+    m_ui->Image11->setPixmap(LoadPng(artwork::ButtonBar));
     int row = 0;
     for (ClickLabel* badge : {m_ui->Image3, m_ui->Image4, m_ui->Image5, m_ui->Image6, m_ui->Image7,
                               m_ui->Image8, m_ui->Image9, m_ui->Image10})
-        badge->setPixmap(QPixmap(artwork::RowBadge(++row)));
-    m_ui->SpeedButton14->setIcon(QIcon(QPixmap(artwork::Close)));
+        badge->setPixmap(LoadPng(artwork::RowBadge(++row)));
+    m_ui->SpeedButton14->setIcon(QIcon(LoadPng(artwork::Close)));
 
     m_ui->lb->setItemDelegate(new OnlineListDelegate(m_ui->lb));
     m_ui->sb->SetPanelWidths({82, 65, 93, 200, 0});

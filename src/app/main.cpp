@@ -10,6 +10,7 @@
 #include "platform/RealPlatform.h"
 #include "platform/RufflePlayer.h"
 #include "ui/Fonts.h"
+#include "ui/Pictures.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("example.zumalo.zumalo"));
     QIcon icon;
     for (const int size : {16, 32, 48})
-        icon.addFile(QStringLiteral(":/assets/zumalo-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(LoadPng(QStringLiteral(":/assets/zumalo-%1.png").arg(size)));
     QApplication::setWindowIcon(icon);
     const QuitSignals quitSignals;
     try {

@@ -1,6 +1,7 @@
 #include "ui/OnlineList.h"
 
 #include "ui/Artwork.h"
+#include "ui/Pictures.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -26,7 +27,7 @@ OnlineListDelegate::OnlineListDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
 {
     InitArtwork();
-    m_icon = QPixmap(artwork::Person);
+    m_icon = LoadPng(artwork::Person);
 }
 
 void OnlineListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

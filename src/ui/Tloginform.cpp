@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "ui/Controls.h"
 #include "ui/Palette.h"
+#include "ui/Pictures.h"
 #include "ui/Tchangeform.h"
 #include "ui/TextBridge.h"
 #include "ui/Tregform.h"
@@ -78,8 +79,7 @@ void TLoginForm::ShowBanner(const std::optional<std::string>& bytes)
     // No address (the resolution has said why) or no file: the design's empty image stays.
     if (!bytes)
         return;
-    const QImage banner = QImage::fromData(reinterpret_cast<const uchar*>(bytes->data()),
-                                           static_cast<int>(bytes->size()), "BMP");
+    const QImage banner = DecodeBmp(*bytes);
     if (!banner.isNull())
         m_ui.Image1->setPixmap(QPixmap::fromImage(banner));
 }

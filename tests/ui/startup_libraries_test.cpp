@@ -153,6 +153,8 @@ TEST_F(StartupLibraries, TheLoginDialogShowsWithoutTheDatabaseLibraryQtMultimedi
     // Qt Network is for the presence channel, which starts after the login.
     EXPECT_FALSE(mapped.contains("libQt6Network"));
     EXPECT_FALSE(mapped.contains("zumalo-udp"));
+    // The banner is a BMP file, which Qt reads itself: no image plugin is asked.
+    EXPECT_FALSE(mapped.contains("imageformats"));
 }
 
 } // namespace
