@@ -1,3 +1,4 @@
+#include "ClosedPort.h"
 #include "MainFormFixture.h"
 #include "core/GbkText.h"
 
@@ -489,7 +490,12 @@ TEST_F(MainLoopDecision, RunsOnlyWhenStartUpEndedWithTheWindowUp)
 TEST_F(MainLoopDecision, SwitchedOffServiceStillSkipsTheLoopAfterTheSocketErrorBoxTookThePostedQuit)
 {
     // The service is switched off (the quit is posted); then the presence socket cannot be
-    // made, and its plain message runs a modal loop before main() decides.
+    // made, and its plain message runs a modal loop before main() decides. The web pages are
+    // on a closed port: the test's own web server, in this process, would otherwise close a
+    // connection of the HTTP helper's and so free a descriptor for the socket.
+    const ClosedPort closed;
+    m_settings.httpPort = static_cast<unsigned>(closed.Port());
+    m_settings.weatherHost = m_settings.lookupHost = closed.Host();
     s_db->exec("UPDATE zumalo_sys SET sys_enable = '0'");
     ModalPrompts prompts(m_fake.prompts);
     Platform platform{prompts,      m_fake.files,  m_fake.shell,

@@ -1,6 +1,7 @@
 // What the real client has mapped when its login dialog is up: the database's client library
 // waits for the first connection, Qt Multimedia for the first sound and Qt Network for the
-// presence channel after the login, so none of them may be there yet. The client runs on an
+// presence channel after the login, so none of them may be there yet; libcurl is only ever in
+// the HTTP helper. The client runs on an
 // Xvfb of the test's own, where its dialog is seen mapped.
 
 #include <QByteArray>
@@ -146,7 +147,9 @@ TEST_F(StartupLibraries, TheLoginDialogShowsWithoutTheDatabaseLibraryQtMultimedi
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
     EXPECT_TRUE(mapped.contains("libQt6Widgets")) << "the maps were not read";
-    EXPECT_TRUE(mapped.contains("libcurl")) << "the dialog's fetches need the HTTP client";
+    // The dialog's lookup and banner were fetched by the HTTP helper, in its own process.
+    EXPECT_FALSE(mapped.contains("libcurl"));
+    EXPECT_FALSE(mapped.contains("libcrypto"));
     EXPECT_FALSE(mapped.contains("libmariadb"));
     EXPECT_FALSE(mapped.contains("libQt6Multimedia"));
     EXPECT_FALSE(mapped.contains("zumalo-sound"));
