@@ -3,12 +3,15 @@
 #include "core/ProgramDir.h"
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <spawn.h>
@@ -26,11 +29,13 @@ struct Helper
     int socket = -1;
 };
 
-// Ends a helper that is done with or no longer to be trusted, and reaps it.
-void End(const Helper& helper)
+// Ends a helper and reaps it. One that is done with ends at the end of its socket; one that
+// is no longer to be trusted is killed.
+void End(const Helper& helper, bool kill)
 {
     ::close(helper.socket);
-    ::kill(helper.pid, SIGKILL);
+    if (kill)
+        ::kill(helper.pid, SIGKILL);
     while (::waitpid(helper.pid, nullptr, 0) < 0 && errno == EINTR) { }
 }
 
@@ -61,38 +66,83 @@ std::optional<Helper> Start(std::string& error)
     return Helper{pid, ends[0]};
 }
 
-// The helpers waiting for a request.
+// The helpers waiting for a request. One that has waited IdleTime is ended by a thread that
+// runs only while some wait, so that no helper, and no ended one waiting to be reaped,
+// outlives a burst of transfers for long.
 class IdleHelpers
 {
 public:
+    static constexpr std::chrono::seconds IdleTime{2};
+
     ~IdleHelpers()
     {
-        for (const Helper& helper : m_idle)
-            End(helper);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_expiry.joinable())
+            m_expiry.join();
+        for (const Waiting& waiting : m_idle)
+            End(waiting.helper, false);
     }
 
-    // One that has not ended by itself, if there is one; those that have are reaped.
+    // The one that waited least; a killed one shows itself when it is used.
     std::optional<Helper> Take()
     {
         const std::lock_guard lock(m_mutex);
-        while (!m_idle.empty()) {
-            const Helper helper = m_idle.back();
-            m_idle.pop_back();
-            if (::waitpid(helper.pid, nullptr, WNOHANG) == 0)
-                return helper;
-            ::close(helper.socket);
-        }
-        return std::nullopt;
+        if (m_idle.empty())
+            return std::nullopt;
+        const Helper helper = m_idle.back().helper;
+        m_idle.pop_back();
+        return helper;
     }
+
     void Give(const Helper& helper)
     {
-        const std::lock_guard lock(m_mutex);
-        m_idle.push_back(helper);
+        std::unique_lock lock(m_mutex);
+        m_idle.push_back({helper, Clock::now()});
+        if (!m_expiring) {
+            if (m_expiry.joinable()) // it has ended, or is about to
+                m_expiry.join();
+            m_expiring = true;
+            m_expiry = std::thread(&IdleHelpers::Expire, this);
+        }
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Waiting
+    {
+        Helper helper;
+        Clock::time_point since;
+    };
+
+    void Expire()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_idle.empty() && !m_stopping) {
+            // The oldest is first: helpers are given back at the end and taken from there.
+            const Clock::time_point due = m_idle.front().since + IdleTime;
+            if (Clock::now() < due) {
+                m_wake.wait_until(lock, due);
+                continue;
+            }
+            const Helper helper = m_idle.front().helper;
+            m_idle.erase(m_idle.begin());
+            lock.unlock();
+            End(helper, false);
+            lock.lock();
+        }
+        m_expiring = false;
+    }
+
     std::mutex m_mutex;
-    std::vector<Helper> m_idle;
+    std::condition_variable m_wake;
+    std::vector<Waiting> m_idle;
+    std::thread m_expiry;
+    bool m_expiring = false;
+    bool m_stopping = false;
 };
 
 IdleHelpers& Idle()
@@ -120,7 +170,7 @@ HttpResult RunHttpInHelper(const HttpRequest& request)
         request.options.maxBytes > std::numeric_limits<std::size_t>::max() - Fields
         ? std::numeric_limits<std::size_t>::max()
         : request.options.maxBytes + Fields;
-    // An idle helper may end just as a request goes to it: a reused one that closes before it
+    // A helper may have been killed while it waited: a reused one that closes before it
     // answers is replaced by a new one, once.
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::optional<Helper> helper = Idle().Take();
@@ -141,7 +191,7 @@ HttpResult RunHttpInHelper(const HttpRequest& request)
                 return std::move(*result);
             }
         }
-        End(*helper);
+        End(*helper, true);
         if (read == FrameRead::Closed && reused)
             continue;
         return NoClient(read == FrameRead::Ok ? "the HTTP helper's answer is malformed"

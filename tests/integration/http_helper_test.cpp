@@ -1,5 +1,5 @@
 // The HTTP helper processes behind HttpGet, against a web server on loopback: a helper that
-// was killed or ended idle is replaced without the request failing, helpers do not outlive
+// was killed is replaced without the request failing, helpers are ended and reaped after
 // their idle time, and threads asking at once each get their answer.
 
 #include "net/Http.h"
@@ -24,8 +24,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The helpers this process started that still run (not ended, not waiting to be reaped).
-std::set<pid_t> LiveHelpers()
+// The helpers this process started that still run; with ended, also those that have ended
+// and wait to be reaped.
+std::set<pid_t> Helpers(bool ended = false)
 {
     std::set<pid_t> helpers;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -40,7 +41,7 @@ std::set<pid_t> LiveHelpers()
         char state = 0;
         long parent = 0;
         if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2
-            && parent == ::getpid() && state != 'Z')
+            && parent == ::getpid() && (ended || state != 'Z'))
             helpers.insert(static_cast<pid_t>(std::stol(line)));
     }
     return helpers;
@@ -58,27 +59,28 @@ protected:
 TEST_F(HttpHelper, AKilledHelperIsReplacedWithoutFailingTheNextRequest)
 {
     ASSERT_TRUE(HttpGet(Url()).ok);
-    const std::set<pid_t> before = LiveHelpers();
+    const std::set<pid_t> before = Helpers();
     ASSERT_EQ(before.size(), 1u);
     ::kill(*before.begin(), SIGKILL);
 
     const HttpResult again = HttpGet(Url());
     EXPECT_EQ(again.outcome, HttpResult::Outcome::Ok) << again.error;
     EXPECT_EQ(again.body, "hello");
-    const std::set<pid_t> after = LiveHelpers();
+    const std::set<pid_t> after = Helpers();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_NE(*after.begin(), *before.begin());
 }
 
-TEST_F(HttpHelper, EndsWhenIdleAndTheNextRequestStartsAnother)
+TEST_F(HttpHelper, IsEndedAndReapedWhenIdleAndTheNextRequestStartsAnother)
 {
     ASSERT_TRUE(HttpGet(Url()).ok);
-    ASSERT_EQ(LiveHelpers().size(), 1u);
-    // The helper's idle time is 2 s; a bound for a loaded machine, not a measure.
+    ASSERT_EQ(Helpers().size(), 1u);
+    // A helper is ended 2 s after its last transfer; a bound for a loaded machine, not a
+    // measure.
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!LiveHelpers().empty() && std::chrono::steady_clock::now() < deadline)
+    while (!Helpers(true).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(LiveHelpers().empty()) << "an idle helper still runs";
+    EXPECT_TRUE(Helpers(true).empty()) << "an idle helper still runs or was not reaped";
 
     EXPECT_TRUE(HttpGet(Url()).ok);
 }
@@ -103,7 +105,7 @@ TEST_F(HttpHelper, ThreadsAskingAtOnceEachGetTheirAnswer)
         thread.join();
     for (int t = 0; t < Threads; ++t)
         EXPECT_EQ(answered[static_cast<std::size_t>(t)], Requests) << "thread " << t;
-    EXPECT_LE(LiveHelpers().size(), static_cast<std::size_t>(Threads));
+    EXPECT_LE(Helpers().size(), static_cast<std::size_t>(Threads));
 }
 
 } // namespace
