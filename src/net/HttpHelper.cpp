@@ -47,11 +47,14 @@ std::optional<Helper> Start(std::string& error)
         return std::nullopt;
     }
     // The helper reads its requests from standard input and answers on standard output,
-    // both its end of the socket; dup2 leaves them open across the exec.
+    // both its end of the socket; dup2 leaves them open across the exec. It gets nothing else
+    // of ours: a descriptor a library opened without close-on-exec (the database's socket)
+    // would stay open in the helper for as long as it runs.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     std::string path = ProgramDir() + HttpHelperFile;
     char* argv[] = {path.data(), nullptr};
     pid_t pid = -1;

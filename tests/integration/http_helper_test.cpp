@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -83,6 +84,25 @@ TEST_F(HttpHelper, IsEndedAndReapedWhenIdleAndTheNextRequestStartsAnother)
     EXPECT_TRUE(Helpers(true).empty()) << "an idle helper still runs or was not reaped";
 
     EXPECT_TRUE(HttpGet(Url()).ok);
+}
+
+TEST_F(HttpHelper, AHelperHoldsNoDescriptorOfTheProgramsButItsSocket)
+{
+    // Opened without close-on-exec, as some libraries open theirs.
+    const int inherited = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inherited, 0);
+    for (const pid_t helper : Helpers())
+        ::kill(helper, SIGKILL);
+    ASSERT_TRUE(HttpGet(Url()).ok); // by a helper started now
+    const std::set<pid_t> helpers = Helpers();
+    ASSERT_EQ(helpers.size(), 1u);
+
+    std::set<std::string> open;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(*helpers.begin()) + "/fd"))
+        open.insert(entry.path().filename().string());
+    ::close(inherited);
+    EXPECT_EQ(open, (std::set<std::string>{"0", "1", "2"}));
 }
 
 TEST_F(HttpHelper, ThreadsAskingAtOnceEachGetTheirAnswer)
