@@ -60,6 +60,9 @@ struct HttpRequest
 };
 
 inline constexpr std::size_t HttpFrameHeaderBytes = 4;
+// The largest body a result frame carries, with room for its other fields: a larger maxBytes
+// counts as this.
+inline constexpr std::size_t HttpMaxBodyBytes = 0xfff00000u;
 
 // A whole frame, its length first.
 std::string EncodeHttpRequest(const HttpRequest& request);

@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -42,7 +43,9 @@ int main(int argc, char** argv)
         }
         HttpResult result;
         if (ready) {
-            result = CurlGet(request->url, request->options);
+            HttpOptions options = request->options;
+            options.maxBytes = std::min(options.maxBytes, HttpMaxBodyBytes);
+            result = CurlGet(request->url, options);
         } else {
             result.outcome = HttpResult::Outcome::NoClient;
             result.error = "curl_global_init failed";
