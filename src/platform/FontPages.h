@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <cstddef>
+
+// Unmaps the pages of the font files this process has mapped, and answers how many mappings
+// it found. The font library maps each font file whole and reads a glyph's outline through the
+// mapping; the kernel then maps the 64 KB or more around each read, so a window of a few
+// hundred Chinese glyphs, spread over three CJK font files of 20 MB and more, keeps about
+// 10 MB of them mapped long after the glyphs are drawn and kept in the framework's glyph
+// caches. The pages stay in the system's file cache, and the next read of a font maps what it
+// needs again. Only mappings that cannot be written are touched, so no data can be lost.
+std::size_t DropFontFilePages();
+
+// Drops the font pages once the windows are drawn: a second after the first paint of each
+// burst of painting, so that a window's new texts are drawn before their pages go. Installed
+// on the application object for the life of the process.
+class FontPagesAfterPainting : public QObject
+{
+public:
+    explicit FontPagesAfterPainting(QObject* application);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTimer m_settle;
+};

@@ -1,0 +1,130 @@
+#include "platform/FontPages.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t FileBytes = 1 << 20;
+
+// kB of the mapping at address resident in this process, from /proc/self/smaps.
+long ResidentKb(const void* address)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    char head[32];
+    std::snprintf(head, sizeof head, "%lx-", reinterpret_cast<unsigned long>(address));
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        if (line.rfind(head, 0) == 0)
+            inside = true;
+        else if (inside && line.rfind("Rss:", 0) == 0)
+            return std::atol(line.c_str() + 4);
+    }
+    return -1;
+}
+
+// A file of FileBytes bytes, every byte its offset's low byte, mapped whole and read (and
+// written, when the mapping allows it) so that all its pages are resident.
+struct MappedFile
+{
+    MappedFile(const QString& path, int prot, int flags)
+    {
+        const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        std::string bytes(FileBytes, '\0');
+        for (std::size_t i = 0; i < FileBytes; ++i)
+            bytes[i] = static_cast<char>(i);
+        EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        data = static_cast<char*>(::mmap(nullptr, FileBytes, prot, flags, fd, 0));
+        ::close(fd);
+        EXPECT_NE(data, MAP_FAILED);
+        volatile char sum = 0;
+        for (std::size_t i = 0; i < FileBytes; i += 4096)
+            sum = sum + data[i];
+        if ((prot & PROT_WRITE) != 0)
+            data[0] = 'W';
+    }
+    ~MappedFile() { ::munmap(data, FileBytes); }
+    // Whether the mapping still reads as written: the file's bytes, or the write made to it.
+    bool Intact(bool written) const
+    {
+        for (std::size_t i = 0; i < FileBytes; ++i) {
+            const char want = (i == 0 && written) ? 'W' : static_cast<char>(i);
+            if (data[i] != want)
+                return false;
+        }
+        return true;
+    }
+    char* data = nullptr;
+};
+
+TEST(FontPages, DropsTheReadOnlyMappingsOfFontFilesAlone)
+{
+    struct Case
+    {
+        const char* name;
+        int prot;
+        int flags;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"song.ttf", PROT_READ, MAP_PRIVATE, true},
+        {"CJK.OTC", PROT_READ, MAP_SHARED, true},
+        {"sans.otf", PROT_READ, MAP_PRIVATE, true},
+        {"notes.txt", PROT_READ, MAP_PRIVATE, false},
+        {"ttf", PROT_READ, MAP_PRIVATE, false},
+        // Its written page exists only in this process: it must stay.
+        {"edited.ttc", PROT_READ | PROT_WRITE, MAP_PRIVATE, false},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<std::unique_ptr<MappedFile>> files;
+    for (const Case& c : cases) {
+        files.push_back(std::make_unique<MappedFile>(dir.filePath(QString::fromLatin1(c.name)),
+                                                     c.prot, c.flags));
+        ASSERT_GE(ResidentKb(files.back()->data), long(FileBytes / 1024)) << c.name;
+    }
+
+    EXPECT_GE(DropFontFilePages(), 3u);
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        if (c.dropped)
+            EXPECT_EQ(ResidentKb(files[i]->data), 0) << c.name;
+        else
+            EXPECT_GE(ResidentKb(files[i]->data), long(FileBytes / 1024)) << c.name;
+        // Read again, a dropped mapping maps the file's pages anew.
+        EXPECT_TRUE(files[i]->Intact((c.prot & PROT_WRITE) != 0)) << c.name;
+    }
+}
+
+TEST(FontPages, DroppedAfterAWindowIsPainted)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FontPagesAfterPainting afterPainting(qApp);
+    const MappedFile font(dir.filePath(QStringLiteral("song.ttf")), PROT_READ, MAP_PRIVATE);
+    QLabel label(QStringLiteral("用户名"));
+    label.show();
+
+    QElapsedTimer waited;
+    waited.start();
+    while (ResidentKb(font.data) != 0 && waited.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(ResidentKb(font.data), 0);
+}
+
+} // namespace
