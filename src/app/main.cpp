@@ -89,6 +89,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zumalo: %s; the client needs a graphical session\n", reason.c_str());
         return 1;
     }
+    PreferChineseFallbacks();
     FontWarmUp fonts; // while the display connects
     QApplication app(argc, argv);
     InstallQtChinese(app); // the framework's buttons and dialogs in Chinese, whatever the locale

@@ -2,11 +2,18 @@
 
 #include <QStringList>
 
+#include <cstdlib>
+
 namespace {
 
 const QString SongTiFamily = QStringLiteral("宋体");
 
 } // namespace
+
+void PreferChineseFallbacks()
+{
+    ::setenv("FC_LANG", "zh-cn", 0);
+}
 
 void InstallFontSubstitutes()
 {
