@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-// Unmaps the pages of the font files this process has mapped, and answers how many mappings
-// it found. The font library maps each font file whole and reads a glyph's outline through the
+// Unmaps the pages of the font files this process has mapped; answers how many mappings lost
+// theirs. The font library maps each font file whole and reads a glyph's outline through the
 // mapping; the kernel then maps the 64 KB or more around each read, so a window of a few
 // hundred Chinese glyphs, spread over three CJK font files of 20 MB and more, keeps about
 // 10 MB of them mapped long after the glyphs are drawn and kept in the framework's glyph
