@@ -2,12 +2,12 @@
 
 #include "core/ProgramDir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -167,12 +167,10 @@ HttpResult NoClient(std::string error)
 HttpResult RunHttpInHelper(const HttpRequest& request)
 {
     const std::string frame = EncodeHttpRequest(request);
-    // The body of at most maxBytes, and room for the other fields and the reason of a failure.
+    // The body of at most maxBytes (the helper holds it to what a frame carries), and room
+    // for the other fields and the reason of a failure.
     constexpr std::size_t Fields = 1u << 20;
-    const std::size_t maxAnswer =
-        request.options.maxBytes > std::numeric_limits<std::size_t>::max() - Fields
-        ? std::numeric_limits<std::size_t>::max()
-        : request.options.maxBytes + Fields;
+    const std::size_t maxAnswer = std::min(request.options.maxBytes, HttpMaxBodyBytes) + Fields;
     // A helper may have been killed while it waited: a reused one that closes before it
     // answers is replaced by a new one, once.
     for (int attempt = 0; attempt < 2; ++attempt) {
