@@ -4,7 +4,7 @@
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "db/DbSession.h"
-#include "platform/FontPages.h"
+#include "platform/FilePages.h"
 #include "platform/FontWarmUp.h"
 #include "platform/QtTranslation.h"
 #include "platform/QuitSignals.h"
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
         icon.addPixmap(LoadPng(QStringLiteral(":/assets/zumalo-%1.png").arg(size)));
     QApplication::setWindowIcon(icon);
     const QuitSignals quitSignals;
-    const FontPagesAfterPainting fontPages(&app);
+    const FilePagesAfterPainting filePages(&app);
     try {
         fonts.Join(); // the login dialog's texts need it: one loading, never two at once
         InstallFontSubstitutes();

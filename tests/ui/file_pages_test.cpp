@@ -1,4 +1,4 @@
-#include "platform/FontPages.h"
+#include "platform/FilePages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -9,9 +9,11 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -41,7 +43,9 @@ long ResidentKb(const void* address)
 // written, when the mapping allows it) so that all its pages are resident.
 struct MappedFile
 {
-    MappedFile(const QString& path, int prot, int flags)
+    // protAfter, when given, replaces prot once the pages are read and written, as the
+    // loader makes a library's relocated tables read-only after writing them.
+    MappedFile(const QString& path, int prot, int flags, int protAfter = -1)
     {
         const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
         std::string bytes(FileBytes, '\0');
@@ -56,6 +60,9 @@ struct MappedFile
             sum = sum + data[i];
         if ((prot & PROT_WRITE) != 0)
             data[0] = 'W';
+        if (protAfter >= 0) {
+            EXPECT_EQ(::mprotect(data, FileBytes, protAfter), 0);
+        }
     }
     ~MappedFile() { ::munmap(data, FileBytes); }
     // Whether the mapping still reads as written: the file's bytes, or the write made to it.
@@ -71,7 +78,7 @@ struct MappedFile
     char* data = nullptr;
 };
 
-TEST(FontPages, DropsTheReadOnlyMappingsOfFontFilesAlone)
+TEST(FilePages, DropsTheReadOnlyMappingsOfFontFilesAlone)
 {
     struct Case
     {
@@ -111,11 +118,70 @@ TEST(FontPages, DropsTheReadOnlyMappingsOfFontFilesAlone)
     }
 }
 
-TEST(FontPages, DroppedAfterAWindowIsPainted)
+TEST(FilePages, DropsTheCleanMappingsOfLoadOnlyLibrariesAlone)
+{
+    struct Case
+    {
+        const char* name;
+        int prot;
+        int protAfter;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"libcrypto.so.3", PROT_READ, -1, true},
+        {"libssl.so.3", PROT_READ | PROT_EXEC, -1, true},
+        {"libgssapi_krb5.so.2", PROT_READ, -1, true},
+        {"libcurl.so.4", PROT_READ, -1, false},
+        {"mylibcrypto.so.3", PROT_READ, -1, false},
+        // Relocated, then made read-only: its written page exists only in this process.
+        {"libkrb5.so.3", PROT_READ | PROT_WRITE, PROT_READ, false},
+        {"libk5crypto.so.3", PROT_READ | PROT_WRITE, -1, false},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<std::unique_ptr<MappedFile>> files;
+    for (const Case& c : cases) {
+        files.push_back(std::make_unique<MappedFile>(dir.filePath(QString::fromLatin1(c.name)),
+                                                     c.prot, MAP_PRIVATE, c.protAfter));
+        ASSERT_GE(ResidentKb(files.back()->data), long(FileBytes / 1024)) << c.name;
+    }
+
+    EXPECT_GE(DropLoadOnlyLibraryPages(), 3u);
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        if (c.dropped)
+            EXPECT_EQ(ResidentKb(files[i]->data), 0) << c.name;
+        else
+            EXPECT_GE(ResidentKb(files[i]->data), long(FileBytes / 1024)) << c.name;
+        EXPECT_TRUE(files[i]->Intact((c.prot & PROT_WRITE) != 0)) << c.name;
+    }
+}
+
+// The real library, set up and called again after its pages went.
+TEST(FilePages, ALibraryRunsAgainAfterItsPagesAreDropped)
+{
+    void* ssl = ::dlopen("libssl.so.3", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(ssl, nullptr) << ::dlerror();
+    using Init = int (*)(std::uint64_t, const void*);
+    using Version = const char* (*)(int);
+    const auto init = reinterpret_cast<Init>(::dlsym(ssl, "OPENSSL_init_ssl"));
+    const auto version = reinterpret_cast<Version>(::dlsym(ssl, "OpenSSL_version"));
+    ASSERT_TRUE(init != nullptr && version != nullptr);
+    ASSERT_EQ(init(0, nullptr), 1);
+    const std::string before = version(0);
+
+    EXPECT_GE(DropLoadOnlyLibraryPages(), 2u);
+
+    EXPECT_EQ(version(0), before);
+    EXPECT_EQ(init(0, nullptr), 1);
+}
+
+TEST(FilePages, FontsDroppedAfterAWindowIsPainted)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    FontPagesAfterPainting afterPainting(qApp);
+    FilePagesAfterPainting afterPainting(qApp);
     const MappedFile font(dir.filePath(QStringLiteral("song.ttf")), PROT_READ, MAP_PRIVATE);
     QLabel label(QStringLiteral("用户名"));
     label.show();

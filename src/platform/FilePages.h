@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <cstddef>
+
+// Unmaps the pages of the font files this process has mapped; answers how many mappings lost
+// theirs. The font library maps each font file whole and reads a glyph's outline through the
+// mapping; the kernel then maps the 64 KB or more around each read, so a window of a few
+// hundred Chinese glyphs, spread over three CJK font files of 20 MB and more, keeps about
+// 10 MB of them mapped long after the glyphs are drawn and kept in the framework's glyph
+// caches. The pages stay in the system's file cache, and the next read of a font maps what it
+// needs again. Only mappings that cannot be written are touched, so no data can be lost.
+std::size_t DropFontFilePages();
+
+// Unmaps the pages of the libraries that are loaded only because another one links them and
+// whose code runs when they are set up, not after: OpenSSL, which the database library links
+// and sets up at its first connection although the connection is plain TCP, and Kerberos and
+// libproxy, which Qt Network links for HTTP authentication and the system's proxy settings,
+// neither of which the presence socket uses. Setting
+// them up touches code and tables spread over megabytes, and the kernel maps the 64 KB around
+// each touch. Answers how many mappings lost their pages. Only mappings that hold no page of
+// this process's own (a relocated table does) are touched; a later call into the library
+// maps what it runs again.
+std::size_t DropLoadOnlyLibraryPages();
+
+// Drops both a second after the first paint of each burst of painting, so that a window's
+// new texts are drawn before their pages go. Installed on the application object for the
+// life of the process.
+class FilePagesAfterPainting : public QObject
+{
+public:
+    explicit FilePagesAfterPainting(QObject* application);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTimer m_settle;
+};
