@@ -6,6 +6,7 @@
 #include "db/DbSession.h"
 #include "platform/FilePages.h"
 #include "platform/FontWarmUp.h"
+#include "platform/FreedMemory.h"
 #include "platform/QtTranslation.h"
 #include "platform/QuitSignals.h"
 #include "platform/RealPlatform.h"
@@ -82,6 +83,7 @@ std::string NoDisplayReason()
 
 int main(int argc, char** argv)
 {
+    UseOneHeap();
     if (const auto answered = AnswerCommandLine(argc, argv))
         return *answered;
     PreferX11ForMoviePlayer();

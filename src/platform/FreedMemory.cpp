@@ -20,3 +20,10 @@ void ReturnFreedMemoryLater()
     if (QCoreApplication* app = QCoreApplication::instance())
         QTimer::singleShot(0, app, [] { ReturnFreedMemory(); });
 }
+
+void UseOneHeap()
+{
+#if defined(__GLIBC__)
+    ::mallopt(M_ARENA_MAX, 1);
+#endif
+}
