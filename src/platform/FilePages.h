@@ -18,11 +18,10 @@ std::size_t DropFontFilePages();
 // whose code runs when they are set up, not after: OpenSSL, which the database library links
 // and sets up at its first connection although the connection is plain TCP, and Kerberos and
 // libproxy, which Qt Network links for HTTP authentication and the system's proxy settings,
-// neither of which the presence socket uses. Setting
-// them up touches code and tables spread over megabytes, and the kernel maps the 64 KB around
-// each touch. Answers how many mappings lost their pages. Only mappings that hold no page of
-// this process's own (a relocated table does) are touched; a later call into the library
-// maps what it runs again.
+// neither of which the presence socket uses. Setting them up touches code and tables spread
+// over megabytes, and the kernel maps the 64 KB around each touch. Answers how many mappings
+// lost their pages. Only mappings that hold no page of this process's own (a relocated table
+// does) are touched; a later call into the library maps what it runs again.
 std::size_t DropLoadOnlyLibraryPages();
 
 // Drops both a second after the first paint of each burst of painting, so that a window's
