@@ -16,8 +16,11 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
+#include <span>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -78,84 +81,69 @@ struct MappedFile
     char* data = nullptr;
 };
 
-TEST(FilePages, DropsTheReadOnlyMappingsOfFontFilesAlone)
+// One file to map: its name, how it is mapped, and whether drop must take its pages.
+struct MapCase
 {
-    struct Case
-    {
-        const char* name;
-        int prot;
-        int flags;
-        bool dropped;
-    };
-    const Case cases[] = {
-        {"song.ttf", PROT_READ, MAP_PRIVATE, true},
-        {"CJK.OTC", PROT_READ, MAP_SHARED, true},
-        {"sans.otf", PROT_READ, MAP_PRIVATE, true},
-        {"notes.txt", PROT_READ, MAP_PRIVATE, false},
-        {"ttf", PROT_READ, MAP_PRIVATE, false},
-        // Its written page exists only in this process: it must stay.
-        {"edited.ttc", PROT_READ | PROT_WRITE, MAP_PRIVATE, false},
-    };
+    const char* name;
+    int prot;
+    int flags;
+    int protAfter; // see MappedFile; -1 for none
+    bool dropped;
+};
+
+// Maps every case's file whole in a folder of its own, calls drop (which must answer at least
+// atLeast mappings), and checks which mappings lost their pages and that each still reads
+// as it was: a dropped one maps the file's pages anew.
+void ExpectDropsAlone(std::span<const MapCase> cases, std::size_t (*drop)(), std::size_t atLeast)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     std::vector<std::unique_ptr<MappedFile>> files;
-    for (const Case& c : cases) {
+    for (const MapCase& c : cases) {
         files.push_back(std::make_unique<MappedFile>(dir.filePath(QString::fromLatin1(c.name)),
-                                                     c.prot, c.flags));
+                                                     c.prot, c.flags, c.protAfter));
         ASSERT_GE(ResidentKb(files.back()->data), long(FileBytes / 1024)) << c.name;
     }
 
-    EXPECT_GE(DropFontFilePages(), 3u);
+    EXPECT_GE(drop(), atLeast);
 
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const MapCase& c = cases[i];
         if (c.dropped)
             EXPECT_EQ(ResidentKb(files[i]->data), 0) << c.name;
         else
             EXPECT_GE(ResidentKb(files[i]->data), long(FileBytes / 1024)) << c.name;
-        // Read again, a dropped mapping maps the file's pages anew.
         EXPECT_TRUE(files[i]->Intact((c.prot & PROT_WRITE) != 0)) << c.name;
     }
 }
 
+TEST(FilePages, DropsTheReadOnlyMappingsOfFontFilesAlone)
+{
+    const MapCase cases[] = {
+        {"song.ttf", PROT_READ, MAP_PRIVATE, -1, true},
+        {"CJK.OTC", PROT_READ, MAP_SHARED, -1, true},
+        {"sans.otf", PROT_READ, MAP_PRIVATE, -1, true},
+        {"notes.txt", PROT_READ, MAP_PRIVATE, -1, false},
+        {"ttf", PROT_READ, MAP_PRIVATE, -1, false},
+        // Its written page exists only in this process: it must stay.
+        {"edited.ttc", PROT_READ | PROT_WRITE, MAP_PRIVATE, -1, false},
+    };
+    ExpectDropsAlone(cases, DropFontFilePages, 3);
+}
+
 TEST(FilePages, DropsTheCleanMappingsOfLoadOnlyLibrariesAlone)
 {
-    struct Case
-    {
-        const char* name;
-        int prot;
-        int protAfter;
-        bool dropped;
-    };
-    const Case cases[] = {
-        {"libcrypto.so.3", PROT_READ, -1, true},
-        {"libssl.so.3", PROT_READ | PROT_EXEC, -1, true},
-        {"libgssapi_krb5.so.2", PROT_READ, -1, true},
-        {"libcurl.so.4", PROT_READ, -1, false},
-        {"mylibcrypto.so.3", PROT_READ, -1, false},
+    const MapCase cases[] = {
+        {"libcrypto.so.3", PROT_READ, MAP_PRIVATE, -1, true},
+        {"libssl.so.3", PROT_READ | PROT_EXEC, MAP_PRIVATE, -1, true},
+        {"libgssapi_krb5.so.2", PROT_READ, MAP_PRIVATE, -1, true},
+        {"libcurl.so.4", PROT_READ, MAP_PRIVATE, -1, false},
+        {"mylibcrypto.so.3", PROT_READ, MAP_PRIVATE, -1, false},
         // Relocated, then made read-only: its written page exists only in this process.
-        {"libkrb5.so.3", PROT_READ | PROT_WRITE, PROT_READ, false},
-        {"libk5crypto.so.3", PROT_READ | PROT_WRITE, -1, false},
+        {"libkrb5.so.3", PROT_READ | PROT_WRITE, MAP_PRIVATE, PROT_READ, false},
+        {"libk5crypto.so.3", PROT_READ | PROT_WRITE, MAP_PRIVATE, -1, false},
     };
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    std::vector<std::unique_ptr<MappedFile>> files;
-    for (const Case& c : cases) {
-        files.push_back(std::make_unique<MappedFile>(dir.filePath(QString::fromLatin1(c.name)),
-                                                     c.prot, MAP_PRIVATE, c.protAfter));
-        ASSERT_GE(ResidentKb(files.back()->data), long(FileBytes / 1024)) << c.name;
-    }
-
-    EXPECT_GE(DropLoadOnlyLibraryPages(), 3u);
-
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        if (c.dropped)
-            EXPECT_EQ(ResidentKb(files[i]->data), 0) << c.name;
-        else
-            EXPECT_GE(ResidentKb(files[i]->data), long(FileBytes / 1024)) << c.name;
-        EXPECT_TRUE(files[i]->Intact((c.prot & PROT_WRITE) != 0)) << c.name;
-    }
+    ExpectDropsAlone(cases, DropLoadOnlyLibraryPages, 3);
 }
 
 // The real library, set up and called again after its pages went.
