@@ -102,17 +102,29 @@ void UdpServer::Send(std::string_view datagram, std::span<const Endpoint> to)
         SendRange(datagram, to);
         return;
     }
-    const std::size_t half = to.size() / 2;
     {
         std::lock_guard lock(m_mutex);
         m_jobDatagram = datagram;
-        m_jobTo = to.subspan(half);
-        m_jobPending = true;
+        m_jobTo = to;
+        m_nextChunk.store(0, std::memory_order_relaxed);
+        ++m_job;
+        m_jobOpen = true;
     }
     m_changed.notify_all();
-    SendRange(datagram, to.first(half));
+    SendChunks(datagram, to);
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_jobPending; });
+    m_jobOpen = false; // a helper not yet awake stays out
+    m_changed.wait(lock, [this] { return !m_helperBusy; });
+}
+
+void UdpServer::SendChunks(std::string_view datagram, std::span<const Endpoint> to)
+{
+    for (;;) {
+        const std::size_t first = m_nextChunk.fetch_add(ShareChunk, std::memory_order_relaxed);
+        if (first >= to.size())
+            return;
+        SendRange(datagram, to.subspan(first, std::min(ShareChunk, to.size() - first)));
+    }
 }
 
 void UdpServer::SendLater(std::string_view datagram, std::span<const Endpoint> to)
@@ -122,15 +134,20 @@ void UdpServer::SendLater(std::string_view datagram, std::span<const Endpoint> t
 
 void UdpServer::Helper()
 {
+    std::uint64_t joined = 0; // the last delivery this thread took part in
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_jobPending || m_quit; });
+        m_changed.wait(lock, [&] { return (m_jobOpen && m_job != joined) || m_quit; });
         if (m_quit)
             return;
+        joined = m_job;
+        m_helperBusy = true;
+        const std::string_view datagram = m_jobDatagram;
+        const std::span<const Endpoint> to = m_jobTo;
         lock.unlock();
-        SendRange(m_jobDatagram, m_jobTo);
+        SendChunks(datagram, to);
         lock.lock();
-        m_jobPending = false;
+        m_helperBusy = false;
         m_changed.notify_all();
     }
 }

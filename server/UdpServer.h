@@ -3,6 +3,7 @@
 #include "LaterSends.h"
 #include "PresenceService.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -14,7 +15,7 @@
 
 // The presence service's socket: one thread polls one UDP socket, takes datagrams in
 // batches (recvmmsg) and sends each delivery to all its endpoints in batches (sendmmsg).
-// A delivery to many endpoints is split with a helper thread: on loopback the sender pays
+// A delivery to many endpoints is shared with a helper thread: on loopback the sender pays
 // for the receiver's side too, and a relay to every client is the service's one big cost.
 class UdpServer
 {
@@ -46,14 +47,18 @@ public:
     // A waiting delivery goes out this many endpoints at a time.
     static constexpr std::size_t LaterSlice = 128;
 
-    // Deliveries to at least this many endpoints are shared with the helper thread.
+    // Deliveries to at least this many endpoints are shared with the helper thread, in
+    // pieces of ShareChunk endpoints that either thread takes as it comes free.
     static constexpr std::size_t SplitAt = 512;
+    static constexpr std::size_t ShareChunk = 128;
 
 private:
     // True for a source that is this socket itself: a datagram from it, forged or looped
     // back, would make the service talk to itself.
     bool IsSelf(const Endpoint& from) const;
     void SendRange(std::string_view datagram, std::span<const Endpoint> to);
+    // Sends the shared delivery's pieces until none is left.
+    void SendChunks(std::string_view datagram, std::span<const Endpoint> to);
     void Helper();
     void ServeAdmin(PresenceService& service);
 
@@ -65,12 +70,17 @@ private:
     std::vector<std::uint32_t> m_localAddresses; // of this machine, when bound to all
     LaterSends m_later;
 
-    // The helper's one job at a time: Send waits for it before it returns.
+    // One shared delivery at a time. The helper joins it only while it is open, and Send
+    // waits only for a helper that has joined: a helper that wakes late (a busy or idle core)
+    // finds the pieces taken, and Send's thread has sent them all meanwhile.
     std::thread m_helper;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::string_view m_jobDatagram;
     std::span<const Endpoint> m_jobTo;
-    bool m_jobPending = false;
+    std::atomic<std::size_t> m_nextChunk{0}; // the first endpoint not yet taken
+    std::uint64_t m_job = 0;                 // counts the shared deliveries
+    bool m_jobOpen = false;
+    bool m_helperBusy = false;
     bool m_quit = false;
 };

@@ -352,6 +352,49 @@ TEST_F(ServerPresenceCrowd, ListTextIsCutAtANameBoundaryWithinItsField)
     ExpectList(*clients.front(), std::vector<std::string>(names.begin(), names.begin() + 50));
 }
 
+// A line to this many clients is shared between the server's two sending threads, in pieces
+// that either takes as it comes free (the last one short); lines one after another reuse them.
+class ServerPresenceLargeRoom : public ServerPresence
+{
+protected:
+    static constexpr int Clients = 600;
+    ServerPresenceLargeRoom()
+        : ServerPresence({"--keepalive-timeout", "60", "--max-clients-per-address", "700",
+                          "--login-rate-per-address", "1000,1000", "--login-rate-per-network",
+                          "1000,1000"})
+    {
+    }
+};
+
+TEST_F(ServerPresenceLargeRoom, EachLineReachesEveryClientExactlyOnce)
+{
+    std::vector<std::unique_ptr<UdpClient>> clients;
+    for (int i = 0; i < Clients; ++i) {
+        clients.push_back(std::make_unique<UdpClient>());
+        Login(*clients.back(), "room" + std::to_string(i));
+    }
+    std::vector<std::string> lines;
+    for (const int sender : {0, Clients / 2, Clients - 1}) {
+        lines.push_back(BuildTextLine("room" + std::to_string(sender) + std::string(ChatSays)
+                                      + std::to_string(lines.size())));
+        clients[static_cast<std::size_t>(sender)]->SendTo(m_server.udpPort, lines.back());
+    }
+    for (const auto& client : clients) {
+        for (const std::string& line : lines) {
+            const auto got = client->ReceiveType(Type(MessageType::TextLine), Wait);
+            ASSERT_TRUE(got) << "client " << client->port << " missed a line";
+            EXPECT_EQ(*got, line) << "client " << client->port;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(Silence));
+    int extra = 0;
+    for (const auto& client : clients)
+        while (const auto got = client->Receive(0))
+            extra += !got->empty()
+                && static_cast<std::uint8_t>((*got)[0]) == Type(MessageType::TextLine);
+    EXPECT_EQ(extra, 0) << "lines delivered twice";
+}
+
 // The broadcast command is a process of its own: on a busy machine starting it alone may take
 // longer than the 1 s keep-alive, and the clients would be gone before the text came.
 class ServerBroadcast : public ServerPresence
