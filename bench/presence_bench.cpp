@@ -1,6 +1,7 @@
 // Load on the presence service: many simulated clients on loopback against a real
 // zumalo-server child process.
-//   presence_bench [--server PATH] [--clients N] [--seconds S] [--chat-per-second R]
+//   presence_bench [--server PATH] [--clients N] [--seconds S] [--windows W]
+//                  [--chat-per-second R]
 // Every client logs in, acknowledges, and sends KeepOnline every 3 s (phases spread evenly);
 // R chat lines a second come from clients in turn, and the server relays each to every
 // client. Reported: the relay latency from the send to the moment the kernel queued the
@@ -8,17 +9,23 @@
 // every socket in turn does not count as the server's), the latency until this program
 // read it, and the server's CPU time from /proc/<pid>/stat over the measured window.
 //
-// Also reported: the floor, what one line to all N clients costs this machine with nothing
-// else running, and the relay p99 as a multiple of it. Once the server has stopped, the
-// datagram the server relays (a text record) goes with one sendto to each client socket, the
-// sockets shared out between as many threads as there are cores, each sending from a
-// loopback socket of its own; a round lasts from just before the first sendto to the latest
-// kernel receive stamp among the N sockets. On loopback the sender's call carries the
-// datagram into the receiver's queue, so this is the time of the N sendto calls. The floor
-// is the fastest of FloorRounds rounds, since other work on the machine only ever lengthens
-// a round; the same on one thread is printed beside it. The relay adds to the floor the
-// chat line's way in, the server's wake-up and its own work, and it competes with this
-// program reading the sockets.
+// Also reported: the floor, what one line to all N clients costs this machine, and the relay
+// p99 as a multiple of it. A floor round sends a datagram of the relayed line's size (a text
+// record) to each client socket in batches (sendmmsg, as the server sends), the sockets
+// shared out between as many threads as there are cores, each sending from a loopback socket
+// of its own; each client's figure runs from just before the first send to its kernel
+// receive stamp. On loopback the sender's call carries the datagram into the receiver's
+// queue, so this is the time of the sending calls. A round runs halfway between two chat
+// lines while this program goes on sending keep-alives, so the floor and the relay meet the
+// same load on the machine, and the ratio compares the p99 of both, window by window (see
+// the report). The relay adds to the floor the chat line's way in, the server's wake-up and
+// its own work.
+//
+// This program reads the client sockets only from a quarter of a chat period after each
+// line on: a relay then has the cores to the server, as clients on machines of their own
+// would leave them, and the arrival stamps do not depend on when they are read. After the
+// run, with the server stopped, the floor as first measured is printed too: the fastest of
+// FloorRounds rounds, until the last arrival, on all cores and on one.
 
 #include "CpuTime.h"
 
@@ -35,8 +42,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +74,8 @@ struct Options
 {
     std::string server;
     int clients = 2000;
-    double seconds = 20;
+    double seconds = 20; // a window
+    int windows = 5;
     double chatPerSecond = 2;
 };
 
@@ -171,54 +181,91 @@ int SenderSocket()
     return fd;
 }
 
-struct Floor
+// Sends datagram once to every address, shared out between the senders, one thread each
+// (started and spinning before the clock starts), in batches of SendBatch per call, the
+// fewest calls the kernel allows; answers the wall-clock time of the start.
+double SendToAll(const std::vector<sockaddr_in>& addresses, const std::vector<int>& senders,
+                 const std::string& datagram)
 {
-    double ms = 0;          // fastest round
-    std::size_t missed = 0; // datagrams that did not arrive, over all rounds
-};
+    constexpr std::size_t SendBatch = 256;
+    const auto threads = static_cast<unsigned>(senders.size());
+    auto sendShare = [&](unsigned t) {
+        const std::size_t from = addresses.size() * t / threads;
+        const std::size_t to = addresses.size() * (t + 1) / threads;
+        iovec body{const_cast<char*>(datagram.data()), datagram.size()};
+        std::array<mmsghdr, SendBatch> messages{};
+        for (std::size_t start = from; start < to; start += SendBatch) {
+            const std::size_t count = std::min(SendBatch, to - start);
+            for (std::size_t i = 0; i < count; ++i) {
+                messages[i] = {};
+                messages[i].msg_hdr.msg_name = const_cast<sockaddr_in*>(&addresses[start + i]);
+                messages[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+                messages[i].msg_hdr.msg_iov = &body;
+                messages[i].msg_hdr.msg_iovlen = 1;
+            }
+            for (std::size_t done = 0; done < count;) {
+                const int sent = ::sendmmsg(senders[t], messages.data() + done,
+                                            static_cast<unsigned>(count - done), 0);
+                done += sent > 0 ? static_cast<std::size_t>(sent) : 1;
+            }
+        }
+    };
+    std::atomic<unsigned> waiting{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back([&, t] {
+            ++waiting;
+            while (!go.load(std::memory_order_acquire)) { }
+            sendShare(t);
+        });
+    while (waiting.load() + 1 < threads) { }
+    const double start = WallMs();
+    go.store(true, std::memory_order_release);
+    sendShare(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    return start;
+}
 
-// The floor described at the top, on this many threads: the client sockets (non-blocking,
-// stamped) receive, each thread sends to its share of them from a socket of its own.
-Floor MeasureFloor(const std::vector<int>& sockets, const std::string& datagram, unsigned threads)
+// The client sockets' own addresses, where a floor round sends.
+std::vector<sockaddr_in> Addresses(const std::vector<int>& sockets)
 {
     std::vector<sockaddr_in> addresses(sockets.size());
     for (std::size_t i = 0; i < sockets.size(); ++i) {
         socklen_t length = sizeof addresses[i];
         ::getsockname(sockets[i], reinterpret_cast<sockaddr*>(&addresses[i]), &length);
     }
-    std::vector<int> senders;
-    for (unsigned t = 0; t < threads; ++t)
-        senders.push_back(SenderSocket());
-    auto sendShare = [&](unsigned t) {
-        const std::size_t from = addresses.size() * t / threads;
-        const std::size_t to = addresses.size() * (t + 1) / threads;
-        for (std::size_t i = from; i < to; ++i)
-            ::sendto(senders[t], datagram.data(), datagram.size(), 0,
-                     reinterpret_cast<const sockaddr*>(&addresses[i]), sizeof addresses[i]);
-    };
+    return addresses;
+}
 
+std::vector<int> SenderSockets(unsigned count)
+{
+    std::vector<int> senders;
+    for (unsigned t = 0; t < count; ++t)
+        senders.push_back(SenderSocket());
+    return senders;
+}
+
+struct Floor
+{
+    double ms = 0;          // fastest round
+    std::size_t missed = 0; // datagrams that did not arrive, over all rounds
+};
+
+// The floor as first measured, with the server stopped, on this many threads: the fastest
+// of FloorRounds rounds, each until the last arrival stamp.
+Floor MeasureFloor(const std::vector<int>& sockets, const std::string& datagram, unsigned threads)
+{
+    const std::vector<sockaddr_in> addresses = Addresses(sockets);
+    const std::vector<int> senders = SenderSockets(threads);
     std::size_t ignored = 0;
     for (int fd : sockets)
         DrainSocket(fd, ignored); // whatever the server sent last
     Floor result;
     std::vector<double> rounds;
     for (int round = 0; round < FloorRounds; ++round) {
-        // The helpers are started and spinning before the clock starts.
-        std::atomic<unsigned> waiting{0};
-        std::atomic<bool> go{false};
-        std::vector<std::thread> helpers;
-        for (unsigned t = 1; t < threads; ++t)
-            helpers.emplace_back([&, t] {
-                ++waiting;
-                while (!go.load(std::memory_order_acquire)) { }
-                sendShare(t);
-            });
-        while (waiting.load() + 1 < threads) { }
-        const double start = WallMs();
-        go.store(true, std::memory_order_release);
-        sendShare(0);
-        for (std::thread& helper : helpers)
-            helper.join();
+        const double start = SendToAll(addresses, senders, datagram);
         double last = start;
         std::size_t arrived = 0;
         for (int fd : sockets)
@@ -265,6 +312,8 @@ int main(int argc, char** argv)
             options.clients = std::stoi(value);
         else if (name == "--seconds")
             options.seconds = std::stod(value);
+        else if (name == "--windows")
+            options.windows = std::max(1, std::stoi(value));
         else if (name == "--chat-per-second")
             options.chatPerSecond = std::stod(value);
         else
@@ -320,13 +369,44 @@ int main(int argc, char** argv)
 
     std::vector<Clock::time_point> chatSent;
     std::vector<double> chatSentWallMs;
-    std::vector<double> latencies;     // until the kernel queued the line for the client
-    std::vector<double> readLatencies; // until this program read it
+    std::vector<double> latencies;        // until the kernel queued the line for the client
+    std::vector<std::size_t> latencyLine; // the line of each
+    std::vector<double> readLatencies;    // until this program read it
     std::size_t lists = 0;
     bool measuring = false;
     const std::string ack = BuildLoginAck();
 
-    // Takes everything that is waiting, for at most timeoutMs.
+    auto handle = [&](int i, std::string_view datagram, double queuedWallMs,
+                      Clock::time_point now) {
+        std::visit(
+            Overloaded{
+                [&](const LoginAnswer& answer) {
+                    if (answer.accepted && !accepted[static_cast<std::size_t>(i)]) {
+                        accepted[static_cast<std::size_t>(i)] = 1;
+                        send(i, ack);
+                    }
+                },
+                [&](const OnlineList&) { ++lists; },
+                [&](const TextLine& line) {
+                    const std::string& text = line.text;
+                    const std::size_t seq =
+                        std::strtoul(text.c_str() + text.find(' ') + 1, nullptr, 10);
+                    if (measuring && seq < chatSent.size()) {
+                        const double read =
+                            std::chrono::duration<double, std::milli>(now - chatSent[seq]).count();
+                        readLatencies.push_back(read);
+                        latencies.push_back(queuedWallMs >= 0 ? queuedWallMs - chatSentWallMs[seq]
+                                                              : read);
+                        latencyLine.push_back(seq);
+                    }
+                },
+                [](const auto&) {},
+            },
+            Decode(datagram, Sender::Server));
+    };
+
+    // Takes everything that is waiting, for at most timeoutMs; answers how many sockets had
+    // something.
     auto pump = [&](int timeoutMs) {
         epoll_event events[256];
         const int ready = ::epoll_wait(epoll, events, 256, timeoutMs);
@@ -339,34 +419,56 @@ int main(int argc, char** argv)
                                                    sizeof buffer, queuedWallMs);
                 if (got < 0)
                     break;
-                const auto now = Clock::now();
-                const std::string_view datagram(buffer, static_cast<std::size_t>(got));
-                std::visit(
-                    Overloaded{
-                        [&](const LoginAnswer& answer) {
-                            if (answer.accepted && !accepted[static_cast<std::size_t>(i)]) {
-                                accepted[static_cast<std::size_t>(i)] = 1;
-                                send(i, ack);
-                            }
-                        },
-                        [&](const OnlineList&) { ++lists; },
-                        [&](const TextLine& line) {
-                            const std::string& text = line.text;
-                            const std::size_t seq =
-                                std::strtoul(text.c_str() + text.find(' ') + 1, nullptr, 10);
-                            if (measuring && seq < chatSent.size()) {
-                                const double read =
-                                    std::chrono::duration<double, std::milli>(now - chatSent[seq])
-                                        .count();
-                                readLatencies.push_back(read);
-                                latencies.push_back(
-                                    queuedWallMs >= 0 ? queuedWallMs - chatSentWallMs[seq] : read);
-                            }
-                        },
-                        [](const auto&) {},
-                    },
-                    Decode(datagram, Sender::Server));
+                handle(i, std::string_view(buffer, static_cast<std::size_t>(got)), queuedWallMs,
+                       Clock::now());
             }
+        }
+        return std::max(ready, 0);
+    };
+
+    // A floor round between two lines sends from threads of its own while this one goes on
+    // sending keep-alives, as it does while the server relays; once they are done, the
+    // floor's datagram (a text the server never sends) gives each socket's figure, and
+    // anything the server sent meanwhile is handled as usual.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::string floorDatagram = BuildTextLine("floor");
+    const std::vector<sockaddr_in> addresses = Addresses(sockets);
+    const std::vector<int> floorSenders = SenderSockets(cores);
+    std::vector<double> floorLatencies;
+    std::vector<std::size_t> floorLine; // the line each round followed
+    std::size_t floorMissed = 0;
+    std::thread floorSending;
+    std::atomic<bool> floorSent{false};
+    double floorStart = 0;
+    auto startFloor = [&] {
+        while (pump(0) > 0) { } // the relay's last lines first
+        floorSent = false;
+        floorSending = std::thread([&] {
+            floorStart = SendToAll(addresses, floorSenders, floorDatagram);
+            floorSent = true;
+        });
+    };
+    auto finishFloor = [&] {
+        floorSending.join();
+        const double start = floorStart;
+        char buffer[2048];
+        for (int i = 0; i < n; ++i) {
+            bool arrived = false;
+            double stampMs = -1;
+            ssize_t got = 0;
+            while ((got = ReceiveStamped(sockets[static_cast<std::size_t>(i)], buffer,
+                                         sizeof buffer, stampMs))
+                   >= 0) {
+                const std::string_view datagram(buffer, static_cast<std::size_t>(got));
+                if (datagram == floorDatagram) {
+                    arrived = true;
+                    floorLatencies.push_back(stampMs - start);
+                    floorLine.push_back(chatSent.size() - 1);
+                } else {
+                    handle(i, datagram, stampMs, Clock::now());
+                }
+            }
+            floorMissed += arrived ? 0 : 1;
         }
     };
 
@@ -392,8 +494,8 @@ int main(int argc, char** argv)
     measuring = true;
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds(server.pid);
-    const auto window =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+    const auto window = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(options.seconds * options.windows));
     const auto keepPeriod = std::chrono::milliseconds(3000);
     std::vector<Clock::time_point> nextKeep(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -401,6 +503,8 @@ int main(int argc, char** argv)
     const auto chatPeriod = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1.0 / options.chatPerSecond));
     auto nextChat = start + chatPeriod / 2;
+    auto lastChat = start - chatPeriod;
+    bool floorDue = false;
     std::size_t keepOnlines = 0;
     int nextKeeper = 0; // clients are due in index order
     while (Clock::now() - start < window) {
@@ -410,6 +514,18 @@ int main(int argc, char** argv)
             nextKeep[static_cast<std::size_t>(nextKeeper)] += keepPeriod;
             ++keepOnlines;
             nextKeeper = (nextKeeper + 1) % n;
+        }
+        if (floorDue && now - lastChat >= chatPeriod / 2 && nextChat - now >= chatPeriod / 4) {
+            startFloor();
+            floorDue = false;
+        }
+        if (floorSending.joinable()) {
+            if (floorSent)
+                finishFloor();
+            else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue; // nothing is read while the floor's datagrams go out
+            }
         }
         if (now >= nextChat) {
             const std::size_t seq = chatSent.size();
@@ -421,10 +537,17 @@ int main(int argc, char** argv)
             send(sender,
                  BuildTextLine(names[static_cast<std::size_t>(sender)] + std::string(ChatSays)
                                + std::to_string(seq)));
+            lastChat = Clock::now();
+            floorDue = true;
             nextChat += chatPeriod;
         }
-        pump(1);
+        if (Clock::now() - lastChat >= chatPeriod / 4)
+            pump(1);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    if (floorSending.joinable())
+        finishFloor();
     const double cpuEnd = CpuSeconds(server.pid);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     for (const auto drain = Clock::now() + std::chrono::milliseconds(500); Clock::now() < drain;)
@@ -432,8 +555,9 @@ int main(int argc, char** argv)
 
     ::kill(server.pid, SIGTERM);
     ::waitpid(server.pid, nullptr, 0);
+    for (int fd : floorSenders)
+        ::close(fd);
     // The server relays on two threads; the floor takes as many as there are cores.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::string line = BuildTextLine(names[0] + std::string(ChatSays) + "0");
     const Floor bare = MeasureFloor(sockets, line, cores);
     const Floor oneThread = MeasureFloor(sockets, line, 1);
@@ -451,7 +575,7 @@ int main(int argc, char** argv)
 
     std::printf("clients logged in        %ld of %d in %.2f s\n", static_cast<long>(admitted), n,
                 loginSeconds);
-    std::printf("measured window          %.1f s\n", elapsed);
+    std::printf("measured                 %.1f s in %d windows\n", elapsed, options.windows);
     std::printf("keep-online sent         %zu (%.0f/s)\n", keepOnlines,
                 static_cast<double>(keepOnlines) / elapsed);
     std::printf("chat lines sent          %zu (%.1f/s), each relayed to all %d clients\n",
@@ -464,17 +588,62 @@ int main(int argc, char** argv)
                 "in turn)\n",
                 readP50, readP99, n);
     std::printf("server CPU               %.2f s in %.1f s\n", cpuEnd - cpuStart, elapsed);
-    const double ratio = bare.ms > 0 ? p99 / bare.ms : 0;
+    const std::size_t floorRounds =
+        (floorLatencies.size() + floorMissed) / static_cast<std::size_t>(n);
+    std::vector<double> sortedFloor = floorLatencies;
+    const double floorP50 = Percentile(sortedFloor, 0.50);
+    const double floorP99 = Percentile(sortedFloor, 0.99);
+    std::printf("floor                    p50 %.2f ms, p99 %.2f ms on %u threads (to every client "
+                "socket, %zu rounds halfway between the lines, %zu datagrams lost)\n",
+                floorP50, floorP99, cores, floorRounds, floorMissed);
+
+    // A p99 over one window's lines is decided by its slowest line or two, and a stall of the
+    // machine (seen in floor rounds as often as in relays) makes one such line: so the ratio
+    // is taken in each window and the median of the windows counts, as the client bench
+    // takes the median of its pairs.
+    const auto linesPerWindow = static_cast<std::size_t>(
+        std::max(1.0, std::round(options.seconds * options.chatPerSecond)));
+    auto windowOf = [&](std::size_t line) {
+        return std::min(line / linesPerWindow, static_cast<std::size_t>(options.windows - 1));
+    };
+    std::vector<std::vector<double>> relayByWindow(static_cast<std::size_t>(options.windows));
+    std::vector<std::vector<double>> floorByWindow(static_cast<std::size_t>(options.windows));
+    for (std::size_t i = 0; i < latencies.size(); ++i)
+        relayByWindow[windowOf(latencyLine[i])].push_back(latencies[i]);
+    for (std::size_t i = 0; i < floorLatencies.size(); ++i)
+        floorByWindow[windowOf(floorLine[i])].push_back(floorLatencies[i]);
+    std::vector<double> ratios;
+    std::string windowText;
+    for (std::size_t w = 0; w < relayByWindow.size(); ++w) {
+        const double relay = Percentile(relayByWindow[w], 0.99);
+        const double floor = Percentile(floorByWindow[w], 0.99);
+        if (relay <= 0 || floor <= 0)
+            continue;
+        ratios.push_back(relay / floor);
+        char text[64];
+        std::snprintf(text, sizeof text, "%s%.2f/%.2f %.1f", windowText.empty() ? "" : ", ", relay,
+                      floor, relay / floor);
+        windowText += text;
+    }
+    std::vector<double> sortedRatios = ratios;
+    std::sort(sortedRatios.begin(), sortedRatios.end());
+    const double ratio = sortedRatios.empty() ? 0
+        : sortedRatios.size() % 2
+        ? sortedRatios[sortedRatios.size() / 2]
+        : (sortedRatios[sortedRatios.size() / 2 - 1] + sortedRatios[sortedRatios.size() / 2]) / 2;
+    std::printf("by window of %.0f s        relay p99 / floor p99 in ms and their ratio: %s; "
+                "median %.1f\n",
+                options.seconds, windowText.c_str(), ratio);
+    const double stoppedRatio = bare.ms > 0 ? p99 / bare.ms : 0;
     const std::size_t missed = bare.missed + oneThread.missed;
     const std::string lost =
         missed ? ", " + std::to_string(missed) + " datagrams lost" : std::string();
     std::printf(
-        "floor                    %.2f ms on %u threads, %.2f ms on one; relay p99 %.1f times "
-        "the floor (sendto to every client socket, server stopped: first send to the last "
-        "kernel arrival stamp, fastest of %d rounds%s)\n",
-        bare.ms, cores, oneThread.ms, ratio, FloorRounds, lost.c_str());
-    std::printf("presence: %d clients, p50 %.2f ms, p99 %.2f ms, floor %.2f ms, p99/floor %.1f, "
-                "server CPU %.1f%% of one core\n",
-                n, p50, p99, bare.ms, ratio, cpu);
+        "floor, server stopped    %.2f ms on %u threads, %.2f ms on one; relay p99 %.1f times "
+        "that (first send to the last kernel arrival stamp, fastest of %d rounds%s)\n",
+        bare.ms, cores, oneThread.ms, stoppedRatio, FloorRounds, lost.c_str());
+    std::printf("presence: %d clients, p50 %.2f ms, p99 %.2f ms, floor p99 %.2f ms, p99/floor "
+                "%.1f (median of %zu windows), server CPU %.1f%% of one core\n",
+                n, p50, p99, floorP99, ratio, ratios.size(), cpu);
     return 0;
 }
