@@ -41,10 +41,22 @@ bool IsLoadOnlyLibrary(std::string_view path)
     return false;
 }
 
+// Qt Network and the database library: loaded apart and bound at once (see the header).
+bool IsLoadedApart(std::string_view path)
+{
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    for (const std::string_view library : {"libQt6Network.so", "libmariadb.so"}) {
+        if (name.substr(0, library.size()) == library)
+            return true;
+    }
+    return false;
+}
+
 struct Mapping
 {
     unsigned long long start = 0;
     unsigned long long end = 0;
+    unsigned long long offset = 0; // in the file
     bool readOnly = false;
     std::string path;
 };
@@ -55,13 +67,16 @@ bool ParseMapping(const char* line, Mapping& mapping)
 {
     unsigned long long start = 0;
     unsigned long long end = 0;
+    unsigned long long offset = 0;
     char perms[5] = {};
     int pathAt = 0;
-    if (std::sscanf(line, "%llx-%llx %4s %*s %*s %*s %n", &start, &end, perms, &pathAt) < 3
+    if (std::sscanf(line, "%llx-%llx %4s %llx %*s %*s %n", &start, &end, perms, &offset, &pathAt)
+            < 4
         || pathAt == 0)
         return false;
     mapping.start = start;
     mapping.end = end;
+    mapping.offset = offset;
     std::string_view path(line + pathAt);
     while (!path.empty() && (path.back() == '\n' || path.back() == ' '))
         path.remove_suffix(1);
@@ -118,7 +133,8 @@ std::size_t DropLoadOnlyLibraryPages()
             candidate = false;
         } else if (ParseMapping(line, mapping)) {
             candidate = mapping.readOnly && !mapping.path.empty() && mapping.path.front() == '/'
-                && IsLoadOnlyLibrary(mapping.path);
+                && (IsLoadOnlyLibrary(mapping.path)
+                    || (mapping.offset == 0 && IsLoadedApart(mapping.path)));
         }
     }
     std::fclose(smaps);

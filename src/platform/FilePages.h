@@ -22,6 +22,10 @@ std::size_t DropFontFilePages();
 // over megabytes, and the kernel maps the 64 KB around each touch. Answers how many mappings
 // lost their pages. Only mappings that hold no page of this process's own (a relocated table
 // does) are touched; a later call into the library maps what it runs again.
+// Of Qt Network and the database library, which the program loads itself when first needed,
+// only the first mapping goes: the headers and the symbol and relocation tables, read while
+// the library is loaded. They are loaded apart from the rest (RTLD_LOCAL) with every symbol
+// bound at once, so nothing looks a symbol up in them afterwards.
 std::size_t DropLoadOnlyLibraryPages();
 
 // Drops both a second after the first paint of each burst of painting, so that a window's

@@ -42,20 +42,21 @@ long ResidentKb(const void* address)
     return -1;
 }
 
-// A file of FileBytes bytes, every byte its offset's low byte, mapped whole and read (and
-// written, when the mapping allows it) so that all its pages are resident.
+// A file, every byte its offset's low byte, of which FileBytes bytes from offset (a multiple
+// of the page size) are mapped and read (and written, when the mapping allows it) so that
+// all their pages are resident.
 struct MappedFile
 {
     // protAfter, when given, replaces prot once the pages are read and written, as the
     // loader makes a library's relocated tables read-only after writing them.
-    MappedFile(const QString& path, int prot, int flags, int protAfter = -1)
+    MappedFile(const QString& path, int prot, int flags, int protAfter = -1, long offset = 0)
     {
         const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        std::string bytes(FileBytes, '\0');
-        for (std::size_t i = 0; i < FileBytes; ++i)
+        std::string bytes(FileBytes + static_cast<std::size_t>(offset), '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<char>(i);
         EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        data = static_cast<char*>(::mmap(nullptr, FileBytes, prot, flags, fd, 0));
+        data = static_cast<char*>(::mmap(nullptr, FileBytes, prot, flags, fd, offset));
         ::close(fd);
         EXPECT_NE(data, MAP_FAILED);
         volatile char sum = 0;
@@ -89,6 +90,7 @@ struct MapCase
     int flags;
     int protAfter; // see MappedFile; -1 for none
     bool dropped;
+    long offset = 0; // where in the file the mapping starts
 };
 
 // Maps every case's file whole in a folder of its own, calls drop (which must answer at least
@@ -101,7 +103,7 @@ void ExpectDropsAlone(std::span<const MapCase> cases, std::size_t (*drop)(), std
     std::vector<std::unique_ptr<MappedFile>> files;
     for (const MapCase& c : cases) {
         files.push_back(std::make_unique<MappedFile>(dir.filePath(QString::fromLatin1(c.name)),
-                                                     c.prot, c.flags, c.protAfter));
+                                                     c.prot, c.flags, c.protAfter, c.offset));
         ASSERT_GE(ResidentKb(files.back()->data), long(FileBytes / 1024)) << c.name;
     }
 
@@ -142,8 +144,13 @@ TEST(FilePages, DropsTheCleanMappingsOfLoadOnlyLibrariesAlone)
         // Relocated, then made read-only: its written page exists only in this process.
         {"libkrb5.so.3", PROT_READ | PROT_WRITE, MAP_PRIVATE, PROT_READ, false},
         {"libk5crypto.so.3", PROT_READ | PROT_WRITE, MAP_PRIVATE, -1, false},
+        // Loaded apart: the tables at the start of the file go, the code and data stay.
+        {"libQt6Network.so.6", PROT_READ, MAP_PRIVATE, -1, true},
+        {"libmariadb.so.3", PROT_READ, MAP_PRIVATE, -1, true},
+        {"libmariadb.so.3.3", PROT_READ | PROT_EXEC, MAP_PRIVATE, -1, false, 4096},
+        {"libQt6Network.so.6.4.2", PROT_READ, MAP_PRIVATE, -1, false, 8192},
     };
-    ExpectDropsAlone(cases, DropLoadOnlyLibraryPages, 3);
+    ExpectDropsAlone(cases, DropLoadOnlyLibraryPages, 5);
 }
 
 // The real library, set up and called again after its pages went.
