@@ -2,12 +2,16 @@
 
 #include <QEvent>
 
+#include <elf.h>
+#include <link.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,14 +90,144 @@ bool ParseMapping(const char* line, Mapping& mapping)
     return true;
 }
 
-bool Drop(const Mapping& mapping)
+bool Drop(unsigned long long start, unsigned long long end)
 {
-    return ::madvise(reinterpret_cast<void*>(static_cast<std::uintptr_t>(mapping.start)),
-                     mapping.end - mapping.start, MADV_DONTNEED)
+    return ::madvise(reinterpret_cast<void*>(static_cast<std::uintptr_t>(start)), end - start,
+                     MADV_DONTNEED)
         == 0;
 }
 
+bool Drop(const Mapping& mapping)
+{
+    return Drop(mapping.start, mapping.end);
+}
+
+// The read-only file mappings for which wanted answers true and that hold no page of this
+// process's own. A library's relocated tables are read-only mappings too, but their pages are
+// this process's own copies (smaps counts them as Anonymous): dropping them would lose the
+// relocations. The list is complete before any mapping is dropped.
+template <typename Wanted> std::vector<Mapping> CleanMappings(Wanted wanted)
+{
+    std::vector<Mapping> clean;
+    std::FILE* smaps = std::fopen("/proc/self/smaps", "re");
+    if (smaps == nullptr)
+        return clean;
+    Mapping mapping;
+    bool candidate = false;
+    char line[4096 + 256];
+    while (std::fgets(line, sizeof line, smaps) != nullptr) {
+        unsigned long long anonymousKb = 0;
+        if (std::sscanf(line, "Anonymous: %llu kB", &anonymousKb) == 1) {
+            if (candidate && anonymousKb == 0)
+                clean.push_back(mapping);
+            candidate = false;
+        } else if (ParseMapping(line, mapping)) {
+            candidate = mapping.readOnly && !mapping.path.empty() && mapping.path.front() == '/'
+                && wanted(mapping);
+        }
+    }
+    std::fclose(smaps);
+    return clean;
+}
+
+bool IsSet(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+struct LoadedObjects
+{
+    bool bindNow = false;
+    std::uintptr_t pageSize = 4096;
+    bool mappingsRead = false;
+    std::vector<Mapping> clean;
+    std::size_t dropped = 0;
+};
+
+// Called for each loaded object while the loader holds its lock, so that no object is loaded
+// or unloaded, and no mapping replaced, between reading the mappings and dropping pages.
+int DropObjectRelocationTables(dl_phdr_info* info, std::size_t /*size*/, void* data)
+{
+    auto& objects = *static_cast<LoadedObjects*>(data);
+    if (!objects.mappingsRead) {
+        objects.clean = CleanMappings([](const Mapping&) { return true; });
+        objects.mappingsRead = true;
+    }
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& header = info->dlpi_phdr[i];
+        if (header.p_type != PT_DYNAMIC)
+            continue;
+        std::vector<DynamicEntry> dynamic;
+        const auto* entry = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + header.p_vaddr);
+        for (; entry->d_tag != DT_NULL; ++entry)
+            dynamic.push_back({static_cast<std::int64_t>(entry->d_tag), entry->d_un.d_val});
+        for (const AddressRange& table :
+             RelocationTablePages(info->dlpi_addr, dynamic, objects.bindNow, objects.pageSize)) {
+            for (const Mapping& mapping : objects.clean) {
+                const auto start = std::max<unsigned long long>(mapping.start, table.begin);
+                const auto end = std::min<unsigned long long>(mapping.end, table.end);
+                if (start < end && Drop(start, end))
+                    ++objects.dropped;
+            }
+        }
+    }
+    return 0;
+}
+
 } // namespace
+
+std::vector<AddressRange> RelocationTablePages(std::uintptr_t base,
+                                               std::span<const DynamicEntry> dynamic, bool bindNow,
+                                               std::uintptr_t pageSize)
+{
+    struct Table
+    {
+        std::int64_t placeTag;
+        std::int64_t sizeTag;
+        bool callsOnly; // applied at load only when the object is bound at once
+    };
+    constexpr Table Tables[] = {
+        {DT_RELA, DT_RELASZ, false},
+        {DT_REL, DT_RELSZ, false},
+        {DT_RELR, DT_RELRSZ, false},
+        {DT_JMPREL, DT_PLTRELSZ, true},
+    };
+    auto value = [dynamic](std::int64_t tag) -> std::uint64_t {
+        for (const DynamicEntry& entry : dynamic) {
+            if (entry.tag == tag)
+                return entry.value;
+        }
+        return 0;
+    };
+    bindNow =
+        bindNow || (value(DT_FLAGS) & DF_BIND_NOW) != 0 || (value(DT_FLAGS_1) & DF_1_NOW) != 0;
+
+    std::vector<AddressRange> tables;
+    for (const Table& table : Tables) {
+        std::uintptr_t place = value(table.placeTag);
+        const std::uintptr_t size = value(table.sizeTag);
+        if (place == 0 || size == 0 || (table.callsOnly && !bindNow))
+            continue;
+        if (place < base)
+            place += base;
+        tables.push_back({place, place + size});
+    }
+    std::sort(tables.begin(), tables.end(),
+              [](const AddressRange& a, const AddressRange& b) { return a.begin < b.begin; });
+
+    std::vector<AddressRange> pages;
+    for (std::size_t i = 0; i < tables.size();) {
+        AddressRange joined = tables[i];
+        for (++i; i < tables.size() && tables[i].begin <= joined.end; ++i)
+            joined.end = std::max(joined.end, tables[i].end);
+        const std::uintptr_t begin = (joined.begin + pageSize - 1) / pageSize * pageSize;
+        const std::uintptr_t end = joined.end / pageSize * pageSize;
+        if (begin < end)
+            pages.push_back({begin, end});
+    }
+    return pages;
+}
 
 std::size_t DropFontFilePages()
 {
@@ -114,31 +248,21 @@ std::size_t DropFontFilePages()
 
 std::size_t DropLoadOnlyLibraryPages()
 {
-    // A library's relocated tables are read-only mappings too, but their pages are this
-    // process's own copies (smaps counts them as Anonymous): dropping them would lose the
-    // relocations. So only mappings with none of those go, and the ranges are collected
-    // before any is dropped.
-    std::FILE* smaps = std::fopen("/proc/self/smaps", "re");
-    if (smaps == nullptr)
-        return 0;
-    std::vector<Mapping> clean;
-    Mapping mapping;
-    bool candidate = false;
-    char line[4096 + 256];
-    while (std::fgets(line, sizeof line, smaps) != nullptr) {
-        unsigned long long anonymousKb = 0;
-        if (std::sscanf(line, "Anonymous: %llu kB", &anonymousKb) == 1) {
-            if (candidate && anonymousKb == 0)
-                clean.push_back(mapping);
-            candidate = false;
-        } else if (ParseMapping(line, mapping)) {
-            candidate = mapping.readOnly && !mapping.path.empty() && mapping.path.front() == '/'
-                && (IsLoadOnlyLibrary(mapping.path)
-                    || (mapping.offset == 0 && IsLoadedApart(mapping.path)));
-        }
-    }
-    std::fclose(smaps);
-    return static_cast<std::size_t>(std::count_if(clean.begin(), clean.end(), Drop));
+    const std::vector<Mapping> clean = CleanMappings([](const Mapping& mapping) {
+        return IsLoadOnlyLibrary(mapping.path)
+            || (mapping.offset == 0 && IsLoadedApart(mapping.path));
+    });
+    return static_cast<std::size_t>(std::count_if(
+        clean.begin(), clean.end(), [](const Mapping& mapping) { return Drop(mapping); }));
+}
+
+std::size_t DropRelocationTables()
+{
+    LoadedObjects objects;
+    objects.bindNow = IsSet("LD_BIND_NOW");
+    objects.pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    ::dl_iterate_phdr(DropObjectRelocationTables, &objects);
+    return objects.dropped;
 }
 
 FilePagesAfterPainting::FilePagesAfterPainting(QObject* application)
@@ -149,6 +273,7 @@ FilePagesAfterPainting::FilePagesAfterPainting(QObject* application)
     connect(&m_settle, &QTimer::timeout, this, [] {
         DropFontFilePages();
         DropLoadOnlyLibraryPages();
+        DropRelocationTables();
     });
     application->installEventFilter(this);
 }

@@ -4,6 +4,9 @@
 #include <QTimer>
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
 
 // Unmaps the pages of the font files this process has mapped; answers how many mappings lost
 // theirs. The font library maps each font file whole and reads a glyph's outline through the
@@ -28,7 +31,37 @@ std::size_t DropFontFilePages();
 // bound at once, so nothing looks a symbol up in them afterwards.
 std::size_t DropLoadOnlyLibraryPages();
 
-// Drops both a second after the first paint of each burst of painting, so that a window's
+// Addresses [begin, end) in this process.
+struct AddressRange
+{
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+    bool operator==(const AddressRange&) const = default;
+};
+
+// One entry of a loaded object's dynamic section, as it is in memory.
+struct DynamicEntry
+{
+    std::int64_t tag = 0;
+    std::uint64_t value = 0;
+};
+
+// The whole pages of an object loaded at base that hold nothing but its relocation tables, by
+// its dynamic section: the tables the loader applies while it loads the object, and those of
+// its function calls too when every symbol was bound then (bindNow, or the object's own flags
+// ask for it). Tables that touch count as one; a page shared with anything else stays. The
+// loader turns the tables' places into addresses; places still relative to base count too.
+std::vector<AddressRange> RelocationTablePages(std::uintptr_t base,
+                                               std::span<const DynamicEntry> dynamic, bool bindNow,
+                                               std::uintptr_t pageSize);
+
+// Unmaps the relocation tables of every object loaded (RelocationTablePages): the loader reads
+// them once, while it loads the object, and never again, yet they keep more than 2 MB of the
+// Qt libraries and the rest mapped for the life of the process. Only pages of clean read-only
+// mappings are touched, as above. Answers how many ranges lost their pages.
+std::size_t DropRelocationTables();
+
+// Drops all three a second after the first paint of each burst of painting, so that a window's
 // new texts are drawn before their pages go. Installed on the application object for the
 // life of the process.
 class FilePagesAfterPainting : public QObject

@@ -1,12 +1,15 @@
 #include "platform/FilePages.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
+#include <link.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -170,6 +174,130 @@ TEST(FilePages, ALibraryRunsAgainAfterItsPagesAreDropped)
 
     EXPECT_EQ(version(0), before);
     EXPECT_EQ(init(0, nullptr), 1);
+}
+
+TEST(FilePages, RelocationTablePagesAreTheWholePagesOfTheTablesTheLoaderIsDoneWith)
+{
+    constexpr std::uintptr_t Base = 0x7f0000000000;
+    constexpr std::uintptr_t Page = 4096;
+    struct Case
+    {
+        const char* name;
+        std::vector<DynamicEntry> dynamic;
+        bool bindNow;
+        std::vector<AddressRange> pages;
+    };
+    // Places relative to the base, as in the file, unless the case says otherwise.
+    const Case cases[] = {
+        {"bound at once: both tables, as one",
+         {{DT_RELA, 0x1100},
+          {DT_RELASZ, 0x5000},
+          {DT_JMPREL, 0x6100},
+          {DT_PLTRELSZ, 0x2000},
+          {DT_FLAGS, DF_BIND_NOW}},
+         false,
+         {{Base + 0x2000, Base + 0x8000}}},
+        {"bound at once by the other flag",
+         {{DT_RELA, 0x1100},
+          {DT_RELASZ, 0x5000},
+          {DT_JMPREL, 0x6100},
+          {DT_PLTRELSZ, 0x2000},
+          {DT_FLAGS_1, DF_1_NOW}},
+         false,
+         {{Base + 0x2000, Base + 0x8000}}},
+        {"bound at once by the environment",
+         {{DT_RELA, 0x1100}, {DT_RELASZ, 0x5000}, {DT_JMPREL, 0x6100}, {DT_PLTRELSZ, 0x2000}},
+         true,
+         {{Base + 0x2000, Base + 0x8000}}},
+        {"bound lazily: the function-call table stays",
+         {{DT_RELA, 0x1100}, {DT_RELASZ, 0x5000}, {DT_JMPREL, 0x6100}, {DT_PLTRELSZ, 0x2000}},
+         false,
+         {{Base + 0x2000, Base + 0x6000}}},
+        {"places the loader made addresses",
+         {{DT_RELA, Base + 0x1000}, {DT_RELASZ, 0x3000}, {DT_FLAGS, DF_BIND_NOW}},
+         false,
+         {{Base + 0x1000, Base + 0x4000}}},
+        {"apart: two ranges, the first without its shared last page",
+         {{DT_REL, 0x1000}, {DT_RELSZ, 0x2800}, {DT_RELR, 0x9000}, {DT_RELRSZ, 0x1000}},
+         false,
+         {{Base + 0x1000, Base + 0x3000}, {Base + 0x9000, Base + 0xa000}}},
+        {"within one page: nothing",
+         {{DT_RELA, 0x1010}, {DT_RELASZ, 0xfe0}, {DT_FLAGS, DF_BIND_NOW}},
+         false,
+         {}},
+        {"no tables", {{DT_FLAGS, DF_BIND_NOW}, {DT_STRTAB, 0x400}}, true, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RelocationTablePages(Base, c.dynamic, c.bindNow, Page), c.pages) << c.name;
+}
+
+// Where a section of a loaded library is in this process, read from its file's section headers.
+AddressRange LoadedSection(const char* file, std::uintptr_t base, const char* name)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < sizeof(Elf64_Ehdr))
+        return {};
+    Elf64_Ehdr elf;
+    std::memcpy(&elf, bytes.data(), sizeof elf);
+    std::vector<Elf64_Shdr> sections(elf.e_shnum);
+    std::memcpy(sections.data(), bytes.data() + elf.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+    const char* names = bytes.data() + sections.at(elf.e_shstrndx).sh_offset;
+    for (const Elf64_Shdr& section : sections) {
+        if (std::strcmp(names + section.sh_name, name) == 0)
+            return {base + section.sh_addr, base + section.sh_addr + section.sh_size};
+    }
+    return {};
+}
+
+// Whether the page at address is mapped in this process now.
+bool Mapped(std::uintptr_t address)
+{
+    const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    std::uint64_t entry = 0;
+    const auto at = static_cast<off_t>(address / 4096 * sizeof entry);
+    const bool read = ::pread(pagemap, &entry, sizeof entry, at) == sizeof entry;
+    ::close(pagemap);
+    return read && (entry >> 63) != 0;
+}
+
+// Qt Core's own tables, found by its file rather than by its dynamic section: their whole
+// pages go, the pages they share with the symbol tables and the code stay, and Qt still runs
+// and loads a library that looks its symbols up.
+TEST(FilePages, TheRelocationTablesOfTheLoadedLibrariesGoAndTheyRunOn)
+{
+    Dl_info info;
+    link_map* core = nullptr;
+    ASSERT_NE(::dladdr1(reinterpret_cast<void*>(&qVersion), &info, reinterpret_cast<void**>(&core),
+                        RTLD_DL_LINKMAP),
+              0);
+    const AddressRange dyn = LoadedSection(info.dli_fname, core->l_addr, ".rela.dyn");
+    const AddressRange plt = LoadedSection(info.dli_fname, core->l_addr, ".rela.plt");
+    ASSERT_TRUE(dyn.begin != 0 && plt.begin == dyn.end) << info.dli_fname;
+    const std::uintptr_t first = (dyn.begin + 4095) / 4096 * 4096;
+    const std::uintptr_t last = plt.end / 4096 * 4096; // the first page beyond
+    ASSERT_GT(last - first, 16u * 4096);
+    volatile char read = 0;
+    std::size_t mapped = 0;
+    for (std::uintptr_t page = first - 4096; page <= last; page += 4096) {
+        read = read + *reinterpret_cast<const char*>(page);
+        mapped += Mapped(page) ? 1 : 0;
+    }
+    ASSERT_EQ(mapped, (last - first) / 4096 + 2);
+
+    EXPECT_GT(DropRelocationTables(), 10u);
+
+    std::size_t stayed = 0;
+    for (std::uintptr_t page = first; page < last; page += 4096)
+        stayed += Mapped(page) ? 1 : 0;
+    EXPECT_EQ(stayed, 0u);
+    EXPECT_TRUE(Mapped(first - 4096)) << "shares its page with the version tables";
+    EXPECT_TRUE(Mapped(last)) << "the code that follows";
+
+    EXPECT_EQ(QByteArray("用户").toUpper().size(), 6);
+    void* network = ::dlopen("libQt6Network.so.6", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(network, nullptr) << ::dlerror();
+    EXPECT_NE(::dlsym(network, "_ZN10QUdpSocketC1EP7QObject"), nullptr);
 }
 
 TEST(FilePages, FontsDroppedAfterAWindowIsPainted)
