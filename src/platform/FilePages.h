@@ -56,7 +56,7 @@ std::vector<AddressRange> RelocationTablePages(std::uintptr_t base,
                                                std::uintptr_t pageSize);
 
 // Unmaps the relocation tables of every object loaded (RelocationTablePages): the loader reads
-// them once, while it loads the object, and never again, yet they keep more than 2 MB of the
+// them once, while it loads the object, and never again, yet they kept about 1.5 MB of the
 // Qt libraries and the rest mapped for the life of the process. Only pages of clean read-only
 // mappings are touched, as above. Answers how many ranges lost their pages.
 std::size_t DropRelocationTables();
