@@ -288,6 +288,16 @@ double Percentile(std::vector<double>& values, double p)
     return values[k];
 }
 
+// The middle value, or the mean of the middle two.
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -625,12 +635,7 @@ int main(int argc, char** argv)
                       floor, relay / floor);
         windowText += text;
     }
-    std::vector<double> sortedRatios = ratios;
-    std::sort(sortedRatios.begin(), sortedRatios.end());
-    const double ratio = sortedRatios.empty() ? 0
-        : sortedRatios.size() % 2
-        ? sortedRatios[sortedRatios.size() / 2]
-        : (sortedRatios[sortedRatios.size() / 2 - 1] + sortedRatios[sortedRatios.size() / 2]) / 2;
+    const double ratio = Median(ratios);
     std::printf("by window of %.0f s        relay p99 / floor p99 in ms and their ratio: %s; "
                 "median %.1f\n",
                 options.seconds, windowText.c_str(), ratio);
